@@ -170,11 +170,9 @@ int main(int argc, char **argv)
     }
     {
         TfMainTarvelTerm window;
-        AttachCaptureCommands(window);
         window.show();
         QCoreApplication::processEvents();
-        auto *commands = window.findChild<TCaptureCommands *>();
-        check(commands != nullptr, "capture commands attached");
+        TCaptureCommands *commands = &window.captureCommands();
         // Every pass of the event loop while the file opens, with the
         // gauge's position then.
         QElapsedTimer clock;

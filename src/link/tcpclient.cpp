@@ -2,6 +2,7 @@
 
 #include "chunkqueue.h"
 #include "core/apperror.h"
+#include "socketerrors.h"
 #include "tcpreader.h"
 
 #include <QElapsedTimer>
@@ -10,25 +11,6 @@
 #include <utility>
 
 namespace {
-
-// Socket error numbers as the text "TCP Windows Socket Error %d" shows them.
-enum SocketErrorNumber : int
-{
-    WsaInvalidArgument = 10022,     // WSAEINVAL
-    WsaWouldBlock = 10035,          // WSAEWOULDBLOCK
-    WsaAccessDenied = 10013,        // WSAEACCES
-    WsaNotSupported = 10045,        // WSAEOPNOTSUPP
-    WsaAddressInUse = 10048,        // WSAEADDRINUSE
-    WsaAddressNotAvailable = 10049, // WSAEADDRNOTAVAIL
-    WsaNetworkDown = 10050,         // WSAENETDOWN
-    WsaNetworkUnreachable = 10051,  // WSAENETUNREACH
-    WsaConnectionAborted = 10053,   // WSAECONNABORTED
-    WsaConnectionReset = 10054,     // WSAECONNRESET
-    WsaNoBuffers = 10055,           // WSAENOBUFS
-    WsaTimedOut = 10060,            // WSAETIMEDOUT
-    WsaConnectionRefused = 10061,   // WSAECONNREFUSED
-    WsaHostUnreachable = 10065,     // WSAEHOSTUNREACH
-};
 
 // Four decimal numbers 0 to 255 separated by dots, nothing else: the short
 // and hexadecimal forms that address parsers also accept are refused.
@@ -265,50 +247,4 @@ void TTcpClient::handleTimeout()
         return;
     abandonConnection();
     emit errorOccurred(WsaTimedOut);
-}
-
-int TTcpClient::SocketErrorCode(QAbstractSocket::SocketError error, const QString &errorString)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return WsaConnectionRefused;
-    case QAbstractSocket::RemoteHostClosedError:
-        return WsaConnectionReset;
-    case QAbstractSocket::HostNotFoundError:
-        return WsaHostUnreachable;
-    case QAbstractSocket::SocketAccessError:
-        return WsaAccessDenied;
-    case QAbstractSocket::SocketResourceError:
-        return WsaNoBuffers;
-    case QAbstractSocket::SocketTimeoutError:
-        return WsaTimedOut;
-    case QAbstractSocket::AddressInUseError:
-        return WsaAddressInUse;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return WsaAddressNotAvailable;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return WsaNotSupported;
-    case QAbstractSocket::OperationError:
-        return WsaInvalidArgument;
-    case QAbstractSocket::TemporaryError:
-        return WsaWouldBlock;
-    case QAbstractSocket::NetworkError:
-        // One kind for many system errors; its text names the error.
-        if (errorString.contains(QStringLiteral("host unreachable"), Qt::CaseInsensitive))
-            return WsaHostUnreachable;
-        if (errorString.contains(QStringLiteral("timed out"), Qt::CaseInsensitive))
-            return WsaTimedOut;
-        if (errorString.contains(QStringLiteral("reset"), Qt::CaseInsensitive))
-            return WsaConnectionReset;
-        if (errorString.contains(QStringLiteral("refused"), Qt::CaseInsensitive))
-            return WsaConnectionRefused;
-        if (errorString.contains(QStringLiteral("broken pipe"), Qt::CaseInsensitive) ||
-            errorString.contains(QStringLiteral("aborted"), Qt::CaseInsensitive))
-            return WsaConnectionAborted;
-        if (errorString.contains(QStringLiteral("network is down"), Qt::CaseInsensitive))
-            return WsaNetworkDown;
-        return WsaNetworkUnreachable;
-    default:
-        return WsaNetworkDown;
-    }
 }

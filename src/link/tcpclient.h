@@ -74,11 +74,6 @@ public:
     [[nodiscard]] int connectTimeout() const { return m_connectTimer.interval(); }
     void setConnectTimeout(int milliseconds) { m_connectTimer.setInterval(milliseconds); }
 
-    // The socket error number for an error of the socket; the text tells
-    // apart the system errors the socket reports as one NetworkError.
-    [[nodiscard]] static int SocketErrorCode(QAbstractSocket::SocketError error,
-                                             const QString &errorString);
-
 signals:
     void connecting();
     void connected();

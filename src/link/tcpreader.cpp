@@ -1,7 +1,7 @@
 #include "tcpreader.h"
 
 #include "chunkqueue.h"
-#include "tcpclient.h"
+#include "socketerrors.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -100,7 +100,7 @@ void TTcpReader::handleError(QAbstractSocket::SocketError error)
     if (m_connected && error == QAbstractSocket::RemoteHostClosedError && !reset)
         return;
     // A reset reads as the closed-by-peer error, which has the reset's number.
-    finish(TTcpClient::SocketErrorCode(error, m_socket->errorString()));
+    finish(SocketErrorCode(error, m_socket->errorString()));
 }
 
 void TTcpReader::finish(int socketErrorCode)

@@ -1,4 +1,5 @@
 #include "core/apperror.h"
+#include "link/socketerrors.h"
 #include "link/tcpclient.h"
 
 #include <QSignalSpy>
@@ -329,7 +330,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, code);
-        QCOMPARE(TTcpClient::SocketErrorCode(QAbstractSocket::NetworkError, text), code);
+        QCOMPARE(SocketErrorCode(QAbstractSocket::NetworkError, text), code);
     }
 };
 

@@ -45,9 +45,8 @@
 // tenth of it. The program exits 0 whatever the figures are.
 
 #include "capture/tarvelparser.h"
-#include "ui/main/linkcontrol.h"
+#include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/rxbufferbox.h"
 #include "ui/main/tarvelapplication.h"
 #include "ui/main/terminallogview.h"
@@ -644,11 +643,11 @@ Figures programRun(quint64 bytes, const QString &folder, const QString &trafficN
 
     QEventLoop loop;
     QElapsedTimer sinceProgress;
-    QObject::connect(&window->link(), &TLinkControl::received, &loop, [&](const QByteArray &chunk) {
-        // The window's own handler, connected first, has split the chunk.
-        figures.bytes += quint64(chunk.size());
+    QObject::connect(&window->session(), &TTerminalSession::received, &loop, [&](qsizetype count) {
+        // The session has split the chunk before it tells.
+        figures.bytes += quint64(count);
         ++figures.reads;
-        figures.largestRead = std::max(figures.largestRead, chunk.size());
+        figures.largestRead = std::max(figures.largestRead, count);
         sinceProgress.start();
         if (figures.bytes >= bytes)
             loop.quit();
@@ -728,7 +727,7 @@ Figures programRun(quint64 bytes, const QString &folder, const QString &trafficN
     figures.saved = checkCaptureFile(captureName, trafficName);
     QFile::remove(captureName);
 
-    window->link().OpenConnection(pugi::xml_node());
+    window->session().OpenConnection(pugi::xml_node());
     window.reset();
     QCoreApplication::processEvents();
     ::malloc_trim(0);
@@ -751,10 +750,10 @@ Figures programTcp(quint64 bytes, const QString &folder, const QString &trafficN
             node.append_attribute("type") = "TCP";
             node.append_attribute("ip") = "127.0.0.1";
             node.append_attribute("port") = port.constData();
-            window.link().OpenConnection(node);
+            window.session().OpenConnection(node);
             return true;
         },
-        [](TfMainTarvelTerm &window) { return window.link().tcpClient().bytesRead(); });
+        [](TfMainTarvelTerm &window) { return window.session().tcpClient().bytesRead(); });
     peer.waitForFinished(5000);
     if (peer.exitCode() != 0 || peer.readAll().trimmed().toULongLong() != bytes)
         figures.note = QStringLiteral("the peer did not send everything");
@@ -778,8 +777,8 @@ Figures programSerial(quint64 bytes, const QString &folder, const QString &traff
         node.append_attribute("type") = "serial";
         node.append_attribute("port") = SerialPortNumber;
         node.append_attribute("baudrate") = 115200;
-        window.link().OpenConnection(node);
-        if (!window.link().serialPort().isOpen())
+        window.session().OpenConnection(node);
+        if (!window.session().serialPort().isOpen())
             return false;
         peer.write("go\n");
         peer.waitForBytesWritten();

@@ -1,16 +1,17 @@
 #include "capturecommands.h"
 
 #include "capture/capturefilereader.h"
-#include "mainwindow.h"
-#include "messagebox.h"
+#include "capture/tarvelparser.h"
 #include "progresssimple.h"
 #include "terminallogview.h"
+#include "ui/common/messagebox.h"
+#include "ui/common/namedobject.h"
+#include "ui/common/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QMenu>
 #include <QPointer>
 #include <QThread>
 #include <QWindow>
@@ -54,16 +55,6 @@ int gaugeValue(qsizetype value)
 {
     return int(std::min<qsizetype>(value, INT_MAX));
 }
-
-// The hourglass for as long as the scope lasts.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 constexpr qint64 ExposeWaitMs = 200;
 
@@ -117,22 +108,6 @@ private:
     TTerminalLogView *m_view;
 };
 
-QAction *namedAction(QObject *parent, const char *name, const QString &caption)
-{
-    auto *action = new QAction(caption, parent);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-QAction *menuItem(const QMenu *menu, QLatin1StringView name)
-{
-    const QList<QAction *> items = menu->actions();
-    const auto found = std::find_if(items.begin(), items.end(), [name](const QAction *item) {
-        return item->objectName() == name;
-    });
-    return found == items.end() ? nullptr : *found;
-}
-
 } // namespace
 
 void SetCaptureFileDialog(CaptureFileDialog dialog)
@@ -140,53 +115,38 @@ void SetCaptureFileDialog(CaptureFileDialog dialog)
     fileDialog() = std::move(dialog);
 }
 
-TCaptureCommands::TCaptureCommands(TfMainTarvelTerm &window) : QObject(&window), m_window(window)
+TCaptureCommands::TCaptureCommands(TTarvelParser &parser, TTerminalLogView *log, QWidget *window)
+    : QObject(window), m_parser(parser), m_log(log), m_window(window)
 {
     setObjectName(QStringLiteral("captureCommands"));
-    aSaveData = namedAction(&window, "aSaveData", QStringLiteral("Uložit data"));
+    aSaveData = named(new QAction(QStringLiteral("Uložit data"), window), "aSaveData");
     aSaveData->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    aOpenData = namedAction(&window, "aOpenData", QStringLiteral("Načíst data"));
+    aOpenData = named(new QAction(QStringLiteral("Načíst data"), window), "aOpenData");
     connect(aSaveData, &QAction::triggered, this, &TCaptureCommands::aSaveDataExecute);
     connect(aOpenData, &QAction::triggered, this, &TCaptureCommands::aOpenDataExecute);
-
-    auto *mimFile = window.findChild<QMenu *>(QStringLiteral("mimFile"));
-    if (!mimFile)
-        return;
-    mimSaveData = window.addActionItem(mimFile, "mimSaveData", aSaveData);
-    mimLoadData = window.addActionItem(mimFile, "mimLoadData", aOpenData);
-    mimLoadData->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    // The items were appended; they belong before the closing item, in a
-    // group of their own.
-    if (QAction *mimClose = menuItem(mimFile, QLatin1StringView("mimClose"))) {
-        for (QAction *item : {mimSaveData, mimLoadData}) {
-            mimFile->removeAction(item);
-            mimFile->insertAction(mimClose, item);
-        }
-        mimFile->insertSeparator(mimClose);
-    }
 }
 
 void TCaptureCommands::aSaveDataExecute()
 {
-    const QString fileName = askFileName(&m_window, {CaptureFileDialogRequest::Kind::Save,
-                                                     QStringLiteral("data.xml"), dataFilter()});
+    const QString fileName = askFileName(
+        m_window, {CaptureFileDialogRequest::Kind::Save, QStringLiteral("data.xml"), dataFilter()});
     if (fileName.isEmpty())
         return;
-    RunReportingErrors(&m_window, [this, &fileName] { SaveData(fileName); });
+    RunReportingErrors(m_window, [this, &fileName] { SaveData(fileName); });
 }
 
 void TCaptureCommands::aOpenDataExecute()
 {
     const QString fileName =
-        askFileName(&m_window, {CaptureFileDialogRequest::Kind::Open, QString(), dataFilter()});
+        askFileName(m_window, {CaptureFileDialogRequest::Kind::Open, QString(), dataFilter()});
     if (fileName.isEmpty())
         return;
-    RunReportingErrors(&m_window, [this, &fileName] { OpenData(fileName); });
+    RunReportingErrors(m_window, [this, &fileName] { OpenData(fileName); });
 }
 
 void TCaptureCommands::SaveData(const QString &fileName)
 {
-    m_window.parser().SaveToFile(fileName);
+    m_parser.SaveToFile(fileName);
 }
 
 void TCaptureCommands::OpenData(const QString &fileName)
@@ -194,24 +154,18 @@ void TCaptureCommands::OpenData(const QString &fileName)
     // Destroyed in reverse order, also when an error leaves: the log's
     // repainting resumes, the progress window closes, the cursor returns.
     const WaitCursor cursor;
-    const ShownProgress progress(&m_window);
+    const ShownProgress progress(m_window);
     const TCaptureFileReader reader(fileName);
 
-    TTarvelParser &parser = m_window.parser();
-    parser.Clear();
+    m_parser.Clear();
     if (TfProgressSimple *gauge = progress.window()) {
         gauge->setMaximum(gaugeValue(reader.nodeCount()));
         gauge->reset();
     }
-    const BatchUpdate batch(m_window.logView());
-    reader.HandOver(parser, [&progress](qsizetype steps) {
+    const BatchUpdate batch(m_log);
+    reader.HandOver(m_parser, [&progress](qsizetype steps) {
         if (TfProgressSimple *gauge = progress.window())
             gauge->setProgress(gaugeValue(steps));
         QCoreApplication::processEvents(KeepPainting);
     });
-}
-
-void AttachCaptureCommands(TfMainTarvelTerm &window)
-{
-    new TCaptureCommands(window);
 }

@@ -7,7 +7,8 @@
 
 class QAction;
 class QWidget;
-class TfMainTarvelTerm;
+class TTarvelParser;
+class TTerminalLogView;
 
 // What a capture-file dialog is asked to show.
 struct CaptureFileDialogRequest
@@ -30,17 +31,16 @@ using CaptureFileDialog =
 // window); an empty function restores the dialogs.
 void SetCaptureFileDialog(CaptureFileDialog dialog);
 
-// The main window's capture-file commands: saving the splitter's capture as
-// an XML data file, and opening one by handing its datagrams back to the
-// splitter, which cuts them again and adds their rows to the log.
+// The capture-file commands: saving the splitter's capture as an XML data
+// file, and opening one by handing its datagrams back to the splitter,
+// which cuts them again and adds their rows to the log.
 class TCaptureCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    // Creates the actions and puts their items into the File menu, between
-    // the link commands and the closing item.
-    explicit TCaptureCommands(TfMainTarvelTerm &window);
+    // Creates the actions; `window` parents them and the dialogs.
+    TCaptureCommands(TTarvelParser &parser, TTerminalLogView *log, QWidget *window);
 
     // Asks for a file name and saves; errors are shown in a message box.
     void aSaveDataExecute();
@@ -59,12 +59,9 @@ public:
 
     QAction *aSaveData = nullptr;
     QAction *aOpenData = nullptr;
-    QAction *mimSaveData = nullptr;
-    QAction *mimLoadData = nullptr;
 
 private:
-    TfMainTarvelTerm &m_window;
+    TTarvelParser &m_parser;
+    TTerminalLogView *m_log;
+    QWidget *m_window;
 };
-
-// Gives the main window its capture-file commands; they live as long as it.
-void AttachCaptureCommands(TfMainTarvelTerm &window);

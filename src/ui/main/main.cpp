@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     options.process(app);
 
     TfMainTarvelTerm window;
-    window.StartInjectionServer(TInjectionServer::defaultPath());
+    window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
     if (options.isSet(screenshot)) {
         QTimer::singleShot(1000, &window, [&] {

@@ -1,24 +1,24 @@
 #include "mainwindow.h"
 
 #include "capturecommands.h"
-#include "core/apperror.h"
 #include "core/appversion.h"
-#include "core/bytenotation.h"
 #include "core/xmlattribute.h"
-#include "lang/language.h"
-#include "lang/languagemenu.h"
-#include "link/injectionserver.h"
-#include "linkcontrol.h"
-#include "messagebox.h"
-#include "presets/presetbar.h"
+#include "link/connectionnode.h"
 #include "rxbufferbox.h"
 #include "statusbar.h"
 #include "terminallogview.h"
+#include "ui/common/actionitem.h"
+#include "ui/common/messagebox.h"
+#include "ui/common/namedobject.h"
+#include "ui/lang/language.h"
+#include "ui/lang/languagemenu.h"
+#include "ui/link/linkcommands.h"
 #include "ui/packet/framepaket.h"
-#include "ui/packet/packeteditorattach.h"
+#include "ui/packet/packetwindow.h"
+#include "ui/presets/presetbar.h"
+#include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
 
-#include "ui/main/namedobject.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -67,8 +67,8 @@ TfMainTarvelTerm::TfMainTarvelTerm(QWidget *parent) : QMainWindow(parent)
 TfMainTarvelTerm::~TfMainTarvelTerm()
 {
     // The splitter's handlers reach into widgets: detach them before those go.
-    m_parser->onPacket = nullptr;
-    m_parser->onBufferChange = nullptr;
+    parser().onPacket = nullptr;
+    parser().onBufferChange = nullptr;
 }
 
 void TfMainTarvelTerm::FormCreate()
@@ -78,43 +78,76 @@ void TfMainTarvelTerm::FormCreate()
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(DesignWidth, DesignHeight);
 
-    m_parser = std::make_unique<TTarvelParser>();
+    m_session = new TTerminalSession(this);
     buildLayout();
-    m_link = new TLinkControl(*this);
+    createParts();
     buildMenus();
-    BuildLanguageMenu(mimLng);
-    AttachCaptureCommands(*this);
-    AttachToolWindows(*this);
-    frPaket1 = AttachPacketEditor(*this);
-    m_presets = new TPresetBar(*this, PageControl1, frPaket1);
+    connectParts();
+    connectTranslator();
+}
 
+// Each part gets only what it works on: the session's configuration or
+// splitter, the widgets it fills, and this window as parent of its
+// actions and dialogs.
+void TfMainTarvelTerm::createParts()
+{
+    m_linkCommands = new TLinkCommands(*m_session, this);
+    m_captureCommands = new TCaptureCommands(parser(), vstTerminal, this);
+    m_toolWindows = new TToolWindows(this, Image1);
+    placePacketEditor();
+    m_presets = new TPresetBar(config(), PageControl1, frPaket1, this);
+    addAction(m_presets->aSetPreset);
+    frPaket1->setSaveAction(m_presets->aSetPreset);
+}
+
+void TfMainTarvelTerm::placePacketEditor()
+{
+    frPaket1 = named(new TfrPaket(pLeft), "frPaket1");
+    frPaket1->setMainWindowLook();
+    pLeft->layout()->addWidget(frPaket1);
+    frPaket1->InitEditor();
+}
+
+void TfMainTarvelTerm::connectParts()
+{
     TTerminalLogView *log = vstTerminal;
-    m_parser->onPacket = [log](const Datagram &datagram) { log->AddPacketRow(datagram); };
-    m_parser->onBufferChange = [this](QByteArrayView buffer, Direction direction) {
+    parser().onPacket = [log](const Datagram &datagram) { log->AddPacketRow(datagram); };
+    parser().onBufferChange = [this](QByteArrayView buffer, Direction direction) {
         ParserBufferChange(buffer, direction);
     };
-    connect(m_link, &TLinkControl::received, this, [this](const QByteArray &bytes) {
-        m_parser->ProcessData(bytes, Direction::Rx, false);
+
+    // The editor's packets and the presets are written without force.
+    connect(frPaket1, &TfrPaket::sendRequested, this,
+            [this](const QByteArray &packet) { m_session->SendData(packet, false); });
+    connect(m_presets, &TPresetBar::sendRequested, this,
+            [this](const QByteArray &bytes) { m_session->SendData(bytes, false); });
+    connect(m_linkCommands, &TLinkCommands::statusText, this, &TfMainTarvelTerm::SetStatusText);
+    connect(m_session, &TTerminalSession::configSaveFailed, this,
+            [this](const QString &message) { ShowError(this, message); });
+
+    connect(log, &TTerminalLogView::byteSelected, m_toolWindows, &TToolWindows::SelectByte);
+    connect(log, &TTerminalLogView::rowActivated, this, [this, log](quint64 index) {
+        if (index < log->rowCount())
+            OpenPacketWindow(this, index, log->row(index));
     });
 
     StatusBar->setByteSource([log]() -> std::optional<quint8> {
         const TMouseCursorItem &item = log->mouseCursorItem();
         return item.Valid ? std::optional<quint8>(item.ByteValue) : std::nullopt;
     });
-    connect(vstTerminal, &TTerminalLogView::mouseCursorItemChanged, StatusBar,
+    connect(log, &TTerminalLogView::mouseCursorItemChanged, StatusBar,
             qOverload<>(&QWidget::update));
     connect(StatusBar, &TStatusBar::panelRightClicked, this, [this](int, const QPoint &globalPos) {
-        m_link->pmStatusBarConnection->popup(globalPos);
+        m_linkCommands->pmStatusBarConnection->popup(globalPos);
     });
     connect(StatusBar, &TStatusBar::panelDoubleClicked, this, &TfMainTarvelTerm::StatusBarDblClick);
-    TSerialPort &port = m_link->serialPort();
+    TSerialPort &port = m_session->serialPort();
     StatusBar->setModemLinesSource([&port] {
         return ModemLines{port.isOpen(), port.rts(), port.cts(), port.dtr(), port.dsr()};
     });
     for (auto signal :
          {&TSerialPort::portOpened, &TSerialPort::portClosed, &TSerialPort::modemLinesChanged})
         connect(&port, signal, StatusBar, qOverload<>(&QWidget::update));
-    connectTranslator();
 }
 
 void TfMainTarvelTerm::connectTranslator()
@@ -123,13 +156,16 @@ void TfMainTarvelTerm::connectTranslator()
     language.showMessage = [this](const QString &text) { ShowMessage(this, text); };
     // The language menu is hidden while a language file is applied, then
     // shows the language's name and flag.
-    connect(&language, &TLanguage::translationStarting, this,
-            [this] { mimLng->menuAction()->setVisible(false); });
+    connect(&language, &TLanguage::translationStarting, this, [this] {
+        mimLng->menuAction()->setVisible(false);
+        mimAbout->setVisible(false);
+    });
     connect(&language, &TLanguage::translationFinished, this,
             [this](const QString &languageName, const QString &flagName) {
                 mimLng->setTitle(languageName);
                 LoadLngBitmatp(flagName, mimLng);
                 mimLng->menuAction()->setVisible(true);
+                mimAbout->setVisible(true);
                 RightJustifyMenuItems();
             });
 }
@@ -156,8 +192,6 @@ void TfMainTarvelTerm::buildLayout()
     pLeft->setMinimumSize(180, 321);
     auto *leftLayout = new QVBoxLayout(pLeft);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    // The packet editor takes this place when it is attached.
-    leftLayout->addWidget(named(new QFrame(pLeft), "frPaket1"));
 
     pCenter = plainPanel("pCenter", Splitter1);
     auto *centerLayout = new QVBoxLayout(pCenter);
@@ -166,7 +200,7 @@ void TfMainTarvelTerm::buildLayout()
     Splitter2->setHandleWidth(3);
     Splitter2->setChildrenCollapsible(false);
     centerLayout->addWidget(Splitter2);
-    vstTerminal = new TTerminalLogView(m_parser->capture().store(), Splitter2);
+    vstTerminal = new TTerminalLogView(parser().capture().store(), Splitter2);
     pBottom = buildBottomArea();
     Splitter2->addWidget(pBottom);
     Splitter2->setStretchFactor(0, 1);
@@ -248,42 +282,78 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     return bottom;
 }
 
-QAction *TfMainTarvelTerm::addMenuItem(QMenu *menu, const char *name, const QString &caption)
-{
-    return named(menu->addAction(caption), name);
-}
-
-QAction *TfMainTarvelTerm::addActionItem(QMenu *menu, const char *itemName, QAction *action)
-{
-    QAction *item = addMenuItem(menu, itemName, action->text());
-    const auto follow = [item, action] {
-        item->setText(action->text());
-        item->setToolTip(action->toolTip());
-        if (!action->shortcut().isEmpty())
-            item->setShortcut(action->shortcut());
-        item->setEnabled(action->isEnabled());
-        item->setVisible(action->isVisible());
-    };
-    follow();
-    connect(action, &QAction::changed, item, follow);
-    connect(item, &QAction::triggered, action, &QAction::trigger);
-    return item;
-}
-
+// The whole menu bar, left to right: Soubor, Paket, Nastavení, Nástroje,
+// Zobrazení, and at the right end About and the language menu.
 void TfMainTarvelTerm::buildMenus()
+{
+    buildFileMenu();
+    buildPacketMenu();
+    buildSetupMenu();
+    buildUtilityMenu();
+    buildViewMenu();
+    buildRightMenus();
+}
+
+void TfMainTarvelTerm::buildFileMenu()
 {
     aClose = named(new QAction(QStringLiteral("Konec"), this), "aClose");
     aClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(aClose, &QAction::triggered, this, &QWidget::close);
 
     mimFile = named(menuBar()->addMenu(QStringLiteral("Soubor")), "mimFile");
-    m_link->addFileMenuItems(mimFile);
+    QAction *mimOpen = AddActionItem(mimFile, "mimOpen", m_linkCommands->aConnect);
+    mimOpen->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    AddActionItem(mimFile, "mimNewConnection", m_linkCommands->aConnectionProperties)
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    QAction *mimDisconnect = AddActionItem(mimFile, "mimDisconnect", m_linkCommands->aDisconnect);
+    mimDisconnect->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    connect(mimFile, &QMenu::aboutToShow, this, [this, mimOpen, mimDisconnect] {
+        const bool open = m_session->isLinkOpen();
+        mimOpen->setEnabled(!open);
+        mimDisconnect->setEnabled(open);
+    });
     mimFile->addSeparator();
-    addActionItem(mimFile, "mimClose", aClose);
+    AddActionItem(mimFile, "mimSaveData", m_captureCommands->aSaveData);
+    AddActionItem(mimFile, "mimLoadData", m_captureCommands->aOpenData)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mimFile->addSeparator();
+    AddActionItem(mimFile, "mimClose", aClose);
+}
 
+void TfMainTarvelTerm::buildPacketMenu()
+{
+    auto *mimPacket = named(menuBar()->addMenu(QStringLiteral("Paket")), "mimPacket");
+    auto *mimSave = named(mimPacket->addAction(QStringLiteral("Uložit")), "mimSave");
+    mimSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(mimSave, &QAction::triggered, frPaket1->saveButton(), &QPushButton::click);
+    auto *mimSend = named(mimPacket->addAction(QStringLiteral("Poslat")), "mimSend");
+    mimSend->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(mimSend, &QAction::triggered, frPaket1->sendButton(), &QPushButton::click);
+}
+
+void TfMainTarvelTerm::buildSetupMenu()
+{
+    auto *mimSetup = named(menuBar()->addMenu(QStringLiteral("Nastavení")), "mimSetup");
+    AddActionItem(mimSetup, "mimPresets", m_presets->aPresetSettings);
+}
+
+void TfMainTarvelTerm::buildUtilityMenu()
+{
+    auto *mimUtility = named(menuBar()->addMenu(QStringLiteral("Nástroje")), "mimUtility");
+    AddActionItem(mimUtility, "mimUtilityAsciiTable", m_toolWindows->aAsciiTable);
+    // The scanner does not search yet, so its item stays hidden.
+    auto *scaner =
+        named(mimUtility->addAction(QStringLiteral("Tarvel scaner")), "mimUtilityTarvelScaner");
+    scaner->setVisible(false);
+    connect(scaner, &QAction::triggered, m_toolWindows, &TToolWindows::mimUtilityTarvelScanerClick);
+}
+
+void TfMainTarvelTerm::buildViewMenu()
+{
     mimView = named(menuBar()->addMenu(QStringLiteral("Zobrazení")), "mimView");
     const auto toggle = [this](const char *name, const QString &caption, auto handler) {
-        QAction *item = addMenuItem(mimView, name, caption);
+        QAction *item = named(mimView->addAction(caption), name);
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, handler);
         return item;
@@ -304,11 +374,19 @@ void TfMainTarvelTerm::buildMenus()
     mimViewStatusBar = toggle("mimViewStatusBar", QStringLiteral("Stavový řádek"),
                               [this] { StatusBar->setVisible(StatusBar->isHidden()); });
     connect(mimView, &QMenu::aboutToShow, this, &TfMainTarvelTerm::mimViewClick);
+    new TCorrectionMenuItem(mimView, "mimViewCenterForms", m_toolWindows);
+}
 
-    // The language menu stands at the right end of the menu bar.
+// About and the language menu stand at the right end of the menu bar.
+void TfMainTarvelTerm::buildRightMenus()
+{
     m_rightMenuBar = named(new QMenuBar(menuBar()), "mbRight");
     mimLng = named(m_rightMenuBar->addMenu(QString()), "mimLng");
     menuBar()->setCornerWidget(m_rightMenuBar, Qt::TopRightCorner);
+    mimAbout = AddActionItem(m_rightMenuBar, "mimAbout", m_toolWindows->aAbout,
+                             mimLng->menuAction(), false);
+    BuildLanguageMenu(mimLng);
+    RightJustifyMenuItems();
 }
 
 void TfMainTarvelTerm::mimViewClick()
@@ -362,58 +440,34 @@ void TfMainTarvelTerm::bClearClick()
 {
     vstTerminal->clear();
     eRxBuffer->clear();
-    m_parser->Clear();
-}
-
-void TfMainTarvelTerm::SendData(QByteArrayView data, bool force)
-{
-    m_link->write(data);
-    m_parser->ProcessData(data, Direction::Tx, force);
+    m_session->Clear();
 }
 
 void TfMainTarvelTerm::bSendClick()
 {
-    m_parser->ProcessData({}, Direction::Rx, true);
     QString line = Edit1->text();
     if (cbCR->isChecked())
         line += QChar(u'\r');
-    SendData(TextToBytes(line), true);
+    m_session->SendLine(line);
 }
 
 void TfMainTarvelTerm::pmiMoveUpClick()
 {
-    m_parser->ProcessData({}, Direction::Rx, true);
+    m_session->FlushReceived();
 }
 
 void TfMainTarvelTerm::ParserBufferChange(QByteArrayView buffer, Direction direction)
 {
     if (direction == Direction::Rx)
-        eRxBuffer->showBuffer(buffer, m_parser->pendingOffset(Direction::Rx));
-}
-
-void TfMainTarvelTerm::WMCopyData(QByteArrayView message)
-{
-    if (message.isEmpty())
-        return;
-    const Direction direction = message.front() == 1 ? Direction::Rx : Direction::Tx;
-    m_parser->ProcessData(message.sliced(1), direction, true);
-}
-
-bool TfMainTarvelTerm::StartInjectionServer(const QString &path)
-{
-    if (!m_injectionServer) {
-        m_injectionServer = new TInjectionServer(this);
-        m_injectionServer->onMessage = [this](QByteArrayView message) { WMCopyData(message); };
-    }
-    return m_injectionServer->listen(path);
+        eRxBuffer->showBuffer(buffer, parser().pendingOffset(Direction::Rx));
 }
 
 void TfMainTarvelTerm::StatusBarDblClick(int panel)
 {
-    TSerialPort &port = m_link->serialPort();
+    TSerialPort &port = m_session->serialPort();
     switch (panel) {
     case TStatusBar::MessagePanel:
-        m_link->toggleLink();
+        m_linkCommands->toggleLink();
         break;
     case TStatusBar::RtsPanel:
         port.setRts(!port.rts());
@@ -451,26 +505,26 @@ void TfMainTarvelTerm::showEvent(QShowEvent *event)
 void TfMainTarvelTerm::FormShow()
 {
     centreOnScreen();
-    switch (m_config.load()) {
+    switch (config().load()) {
     case ConfigFile::LoadResult::Missing:
         break;
     case ConfigFile::LoadResult::Unreadable: {
-        QString message = m_config.errorMessage();
-        message += m_config.keptAs().isEmpty()
+        QString message = config().errorMessage();
+        message += config().keptAs().isEmpty()
                        ? QStringLiteral("\n\n\"%1\" could not be moved aside; it will not be "
                                         "overwritten.")
-                             .arg(m_config.fileName())
+                             .arg(config().fileName())
                        : QStringLiteral("\n\nThe unreadable file was kept as \"%1\".")
-                             .arg(m_config.keptAs());
+                             .arg(config().keptAs());
         ShowError(this, message);
         return;
     }
     case ConfigFile::LoadResult::Loaded:
         loadRememberedLanguage();
-        m_presets->setPresetsNode(m_config.child("presets"));
+        m_presets->setPresetsNode(config().child("presets"));
         m_presets->LoadPresets();
         reopenLastConnection();
-        restoreView(m_config.root());
+        restoreView(config().root());
         break;
     }
     SetStatusText(QString());
@@ -481,7 +535,7 @@ void TfMainTarvelTerm::FormShow()
 void TfMainTarvelTerm::loadRememberedLanguage()
 {
     const QString fileName =
-        ReadAttribute(m_config.child("language"), "lngFileName", QString()).toString();
+        ReadAttribute(config().child("language"), "lngFileName", QString()).toString();
     if (!fileName.isEmpty())
         RunReportingErrors(this, [&fileName] { Language().LoadLanguageFile(fileName); });
 }
@@ -490,7 +544,7 @@ void TfMainTarvelTerm::reopenLastConnection()
 {
     // The link reports its own failures; nothing else is to be done here.
     try {
-        m_link->OpenConnection(Connection::LastGoodConnection(m_config.root()));
+        m_session->OpenConnection(Connection::LastGoodConnection(config().root()));
     } catch (const std::exception &) {
     }
 }
@@ -536,14 +590,10 @@ void TfMainTarvelTerm::closeEvent(QCloseEvent *event)
 
 void TfMainTarvelTerm::FormClose()
 {
-    WriteAttribute(m_config.child("language"), "lngFileName", Language().GetLanguageFileName());
-    saveView(m_config.root());
-    try {
-        m_config.save();
-    } catch (const AppError &error) {
-        // The window closes all the same.
-        ShowError(this, error.message());
-    }
+    WriteAttribute(config().child("language"), "lngFileName", Language().GetLanguageFileName());
+    saveView(config().root());
+    // A failure is shown; the window closes all the same.
+    m_session->SaveConfig();
 }
 
 void TfMainTarvelTerm::saveView(pugi::xml_node root)

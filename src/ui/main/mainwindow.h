@@ -1,11 +1,8 @@
 #pragma once
 
-#include "capture/tarvelparser.h"
-#include "core/configfile.h"
+#include "session/terminalsession.h"
 
 #include <QMainWindow>
-
-#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -17,17 +14,19 @@ class QMenuBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class TInjectionServer;
+class TCaptureCommands;
 class TfrPaket;
-class TLinkControl;
+class TLinkCommands;
 class TPresetBar;
 class TRxBufferBox;
 class TStatusBar;
 class TTerminalLogView;
+class TToolWindows;
 
 // The main window: preset bar, packet editor panel, the log with the receive
-// buffer and the send line, and the status bar. It owns the one datagram
-// splitter and the configuration document.
+// buffer and the send line, and the status bar. It composes the parts,
+// hands each what it needs, builds the menu bar from their actions and
+// connects their requests to the session, which owns the traffic.
 class TfMainTarvelTerm : public QMainWindow
 {
     Q_OBJECT
@@ -36,29 +35,19 @@ public:
     explicit TfMainTarvelTerm(QWidget *parent = nullptr);
     ~TfMainTarvelTerm() override;
 
-    [[nodiscard]] TTarvelParser &parser() { return *m_parser; }
-    [[nodiscard]] ConfigFile &config() { return m_config; }
+    [[nodiscard]] TTerminalSession &session() const { return *m_session; }
+    [[nodiscard]] TTarvelParser &parser() const { return m_session->parser(); }
+    [[nodiscard]] ConfigFile &config() const { return m_session->config(); }
     [[nodiscard]] TTerminalLogView *logView() const { return vstTerminal; }
     [[nodiscard]] TStatusBar *statusPanels() const { return StatusBar; }
-    [[nodiscard]] TLinkControl &link() const { return *m_link; }
     [[nodiscard]] TRxBufferBox *rxBufferBox() const { return eRxBuffer; }
     [[nodiscard]] TPresetBar &presets() const { return *m_presets; }
+    [[nodiscard]] TCaptureCommands &captureCommands() const { return *m_captureCommands; }
 
-    // Writes bytes to the open link, if any, and logs them as sent.
-    void SendData(QByteArrayView data, bool force);
-    // Sends the send line: pending received bytes are flushed first, then
-    // the line (with CR when ticked) in brace notation as one datagram.
+    // Sends the send line (with CR when ticked) through the session.
     void bSendClick();
     // Forces the pending received bytes out as one datagram.
     void pmiMoveUpClick();
-    // An injected message: selector byte (1 received, else sent), then bytes.
-    void WMCopyData(QByteArrayView message);
-    // Listens for injected messages; false when another instance has the socket.
-    bool StartInjectionServer(const QString &path);
-
-    // A menu item bound to an action: it shows the action's caption, hint
-    // and shortcut and triggers it, while both keep their own names.
-    QAction *addActionItem(QMenu *menu, const char *itemName, QAction *action);
 
     // Panel 0 shows the version; a non-empty message replaces panel 1.
     void SetStatusText(const QString &message);
@@ -95,8 +84,16 @@ private:
     void buildLayout();
     QWidget *buildPresetBar();
     QWidget *buildBottomArea();
+    void createParts();
+    void placePacketEditor();
+    void connectParts();
     void buildMenus();
-    QAction *addMenuItem(QMenu *menu, const char *name, const QString &caption);
+    void buildFileMenu();
+    void buildPacketMenu();
+    void buildSetupMenu();
+    void buildUtilityMenu();
+    void buildViewMenu();
+    void buildRightMenus();
 
     void mimViewClick();
     void ParserBufferChange(QByteArrayView buffer, Direction direction);
@@ -107,10 +104,10 @@ private:
     void centreOnScreen();
     [[nodiscard]] QSize frameExtra() const;
 
-    ConfigFile m_config;
-    std::unique_ptr<TTarvelParser> m_parser;
-    TLinkControl *m_link = nullptr;
-    TInjectionServer *m_injectionServer = nullptr;
+    TTerminalSession *m_session = nullptr;
+    TLinkCommands *m_linkCommands = nullptr;
+    TCaptureCommands *m_captureCommands = nullptr;
+    TToolWindows *m_toolWindows = nullptr;
     TPresetBar *m_presets = nullptr;
     bool m_shown = false;
 
@@ -138,6 +135,7 @@ private:
     QMenu *mimFile = nullptr;
     QMenu *mimView = nullptr;
     QMenu *mimLng = nullptr;
+    QAction *mimAbout = nullptr;
     QMenu *pmBuffer = nullptr;
     QAction *aClose = nullptr;
     QAction *mimViewPresets = nullptr;

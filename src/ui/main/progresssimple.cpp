@@ -1,7 +1,7 @@
 #include "progresssimple.h"
 
-#include "lang/language.h"
-#include "messagebox.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/language.h"
 
 #include <QGuiApplication>
 #include <QProgressBar>

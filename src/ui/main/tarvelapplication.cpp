@@ -2,7 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/beep.h"
-#include "messagebox.h"
+#include "ui/common/messagebox.h"
 
 TarvelApplication::TarvelApplication(int &argc, char **argv) : QApplication(argc, argv)
 {

@@ -2,11 +2,11 @@
 
 #include "core/bytenotation.h"
 #include "core/frame97.h"
-#include "lang/language.h"
 #include "paketselectionmodel.h"
-#include "ui/main/messagebox.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/messagekeys.h"
 
-#include "ui/main/namedobject.h"
+#include "ui/common/namedobject.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -51,19 +51,14 @@ QString hexByte(int value)
     return QString::number(value, 16).toUpper().rightJustified(2, u'0');
 }
 
-QString text(QStringView key, QStringView fallback)
-{
-    return Language().GetText(key, fallback);
-}
-
 QString lenOverflowHint()
 {
-    return text(u"PacketLenOverflow", u"LEN cannot count more than 65530 data bytes.");
+    return GetText(Messages::PacketLenOverflow);
 }
 
 QString sumOverflowHint()
 {
-    return text(u"PacketSumOverflow", u"SUM is computed over at most 65535 bytes (PRE to SDATA).");
+    return GetText(Messages::PacketSumOverflow);
 }
 
 } // namespace
@@ -444,7 +439,7 @@ void TfrPaket::bPktSendClick()
     RefreshPreview();
     const QString fault = PacketFault();
     if (!fault.isEmpty()) {
-        QString message = text(u"ExceptionPacketTooLong", u"The packet was not sent:\n%s");
+        QString message = GetText(Messages::ExceptionPacketTooLong);
         message.replace(QStringLiteral("%s"), fault);
         ShowMessage(this, message);
         return;

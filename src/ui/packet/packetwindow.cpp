@@ -2,7 +2,7 @@
 
 #include "core/byteformat.h"
 #include "framepacket.h"
-#include "lang/language.h"
+#include "ui/lang/messagekeys.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -45,7 +45,7 @@ QWidget *OpenPacketWindow(QWidget *mainWindow, quint64 index, const Datagram &ro
     auto *form = new QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint);
     form->setObjectName(PacketWindowName(index));
     form->setAttribute(Qt::WA_DeleteOnClose);
-    QString caption = Language().GetText(u"PacketLine", u"Line %d.");
+    QString caption = GetText(Messages::PacketLine);
     caption.replace(QStringLiteral("%d"), QString::number(index));
     form->setWindowTitle(caption);
 

@@ -3,8 +3,8 @@
 #include "core/appversion.h"
 #include "core/programfolder.h"
 #include "formposutils.h"
-#include "lang/language.h"
-#include "ui/main/messagebox.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/language.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -4,8 +4,8 @@
 #include "core/codepage.h"
 #include "formposutils.h"
 #include "gridlinedelegate.h"
-#include "lang/language.h"
-#include "ui/main/messagebox.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/language.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

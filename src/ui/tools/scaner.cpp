@@ -1,8 +1,8 @@
 #include "scaner.h"
 
 #include "gridlinedelegate.h"
-#include "lang/language.h"
-#include "ui/main/messagebox.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/language.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

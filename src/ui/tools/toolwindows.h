@@ -1,16 +1,46 @@
 #pragma once
 
-class TfMainTarvelTerm;
+#include <QList>
+#include <QObject>
+#include <QPointer>
 
-// Adds the auxiliary windows to the main window:
-// - the menu "Nástroje" (mimUtility) before "Zobrazení", with the ASCII
-//   table (mimUtilityAsciiTable, action aAsciiTable, Alt+A) and the device
-//   scanner (mimUtilityTarvelScaner, hidden);
-// - About (action aAbout, item mimAbout before the language menu at the
-//   right end of the menu bar, and a click on the picture Image1);
-// - "Centrovat formuláře na hlavní monitor" (mimViewCenterForms) at the end
-//   of "Zobrazení", with Ctrl+Shift+Home from any window of the program.
-// While the ASCII table exists, the byte under the mouse in the log is
-// selected in it. The ASCII table and any About windows still open go with
-// the main window.
-void AttachToolWindows(TfMainTarvelTerm &window);
+class QAction;
+class QLabel;
+class QWidget;
+class TfAbout;
+class TfAsciiTable;
+
+// The auxiliary windows and their commands: the ASCII table (aAsciiTable,
+// Alt+A), created once; the device scanner; and About (aAbout, also a
+// click on the program's picture). The ASCII table and any About windows
+// still open go when this object goes.
+class TToolWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` parents the actions and the scanner and gives About its
+    // caption; `image` shows the program's logo and opens About on a click.
+    TToolWindows(QWidget *window, QLabel *image);
+    ~TToolWindows() override;
+
+    QAction *aAsciiTable = nullptr;
+    QAction *aAbout = nullptr;
+
+    // Selects the byte in the ASCII table, while the table exists.
+    void SelectByte(quint8 value);
+    // Opens another scanner window.
+    void mimUtilityTarvelScanerClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void aAsciiTableExecute();
+    void aAboutExecute();
+
+    QWidget *m_window;
+    QLabel *m_image;
+    QPointer<TfAsciiTable> m_asciiTable;
+    QList<QPointer<TfAbout>> m_aboutWindows;
+};

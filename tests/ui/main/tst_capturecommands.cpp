@@ -1,6 +1,6 @@
+#include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/progresssimple.h"
 #include "ui/main/terminallogview.h"
 
@@ -150,7 +150,7 @@ private slots:
     {
         TfMainTarvelTerm window;
         window.parser().ProcessData(FrameA + FrameB, Direction::Rx, false);
-        window.SendData("HELLO\r", false);
+        window.session().SendData("HELLO\r", false);
         const QStringList saved = logRows(window);
         QCOMPARE(saved.size(), 3);
         run(window, "aSaveData", path("first.xml"));

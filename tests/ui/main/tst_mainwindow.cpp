@@ -1,5 +1,5 @@
+#include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/statusbar.h"
 #include "ui/main/terminallogview.h"
 

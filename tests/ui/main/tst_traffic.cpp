@@ -1,7 +1,6 @@
 #include "link/injectionserver.h"
-#include "ui/main/linkcontrol.h"
+#include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/rxbufferbox.h"
 #include "ui/main/terminallogview.h"
 
@@ -138,7 +137,7 @@ private slots:
     {
         TfMainTarvelTerm window;
         const QString path = m_dir.filePath("inject.sock");
-        QVERIFY(window.StartInjectionServer(path));
+        QVERIFY(window.session().StartInjectionServer(path));
         window.parser().ProcessData("OK", Direction::Rx, false);
 
         const auto inject = [&](const QByteArray &message) {
@@ -168,10 +167,10 @@ private slots:
         node.append_attribute("type") = "TCP";
         node.append_attribute("ip") = "127.0.0.1";
         node.append_attribute("port") = server.serverPort();
-        window.link().OpenConnection(node);
+        window.session().OpenConnection(node);
         QTRY_VERIFY(server.hasPendingConnections());
         QTcpSocket *peer = server.nextPendingConnection();
-        QTRY_VERIFY(window.link().isLinkOpen());
+        QTRY_VERIFY(window.session().isLinkOpen());
         QCOMPARE(status.last().first().toString(),
                  QString("TCP: 127.0.0.1:%1").arg(server.serverPort()));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
@@ -185,7 +184,7 @@ private slots:
 
         peer->close();
         QTRY_COMPARE(status.last().first().toString(), QString("No active port!"));
-        QVERIFY(!window.link().isLinkOpen());
+        QVERIFY(!window.session().isLinkOpen());
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
     }
 
@@ -202,7 +201,7 @@ private slots:
         node.append_attribute("ip") = "127.0.0.1";
         node.append_attribute("port") = closedPort;
         m_messages.clear();
-        window.link().OpenConnection(node);
+        window.session().OpenConnection(node);
         QTRY_COMPARE(status.last().first().toString(), QString("TCP Windows Socket Error 10061"));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("error"));
         QVERIFY(m_messages.isEmpty());
@@ -226,7 +225,7 @@ private slots:
         node.append_attribute("type") = "serial";
         node.append_attribute("port") = "5";
         node.append_attribute("baudrate") = "19200";
-        window.link().OpenConnection(node);
+        window.session().OpenConnection(node);
         QStringList texts;
         for (const QList<QVariant> &arguments : status)
             texts << arguments.first().toString();
@@ -246,7 +245,7 @@ private slots:
         // The device vanishes: the link ends and nothing hangs.
         socat.terminate();
         QVERIFY(socat.waitForFinished());
-        QTRY_VERIFY(!window.link().isLinkOpen());
+        QTRY_VERIFY(!window.session().isLinkOpen());
         QCOMPARE(status.last().first().toString(), QString("No active port!"));
     }
 
@@ -267,7 +266,7 @@ private slots:
             }
         });
         closer.start(50);
-        window.link().OpenConnection(node);
+        window.session().OpenConnection(node);
         QVERIFY(dialogShown);
         QCOMPARE(std::string(node.attribute("status").value()), std::string("error"));
         QCOMPARE(m_messages.size(), 1);
@@ -303,8 +302,8 @@ private slots:
             }
         });
         closer.start(50);
-        window.link().OpenConnection(node);
-        QVERIFY(!window.link().isLinkOpen());
+        window.session().OpenConnection(node);
+        QVERIFY(!window.session().isLinkOpen());
         if (type == "\x01") {
             QCOMPARE(dialogs, 0);
             return;
@@ -334,7 +333,7 @@ private slots:
         window.show();
         QTRY_VERIFY(newer.hasPendingConnections());
         QVERIFY(!older.hasPendingConnections());
-        QTRY_VERIFY(window.link().isLinkOpen());
+        QTRY_VERIFY(window.session().isLinkOpen());
         window.close();
         QFile::remove("config.xml");
     }

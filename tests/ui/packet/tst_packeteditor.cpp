@@ -1,11 +1,9 @@
 #include "core/apperror.h"
 #include "core/frame97.h"
-#include "ui/main/linkcontrol.h"
+#include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/terminallogview.h"
 #include "ui/packet/framepaket.h"
-#include "ui/packet/packeteditorattach.h"
 #include "ui/packet/presetcopy.h"
 
 #include <QAction>
@@ -602,10 +600,10 @@ private slots:
         node.append_attribute("type") = "TCP";
         node.append_attribute("ip") = "127.0.0.1";
         node.append_attribute("port") = server.serverPort();
-        w.window.link().OpenConnection(node);
+        w.window.session().OpenConnection(node);
         QTRY_VERIFY(server.hasPendingConnections());
         QTcpSocket *peer = server.nextPendingConnection();
-        QTRY_VERIFY(w.window.link().isLinkOpen());
+        QTRY_VERIFY(w.window.session().isLinkOpen());
 
         w.editor->sendButton()->click();
         QTRY_COMPARE(peer->bytesAvailable(), DefaultPacket.size());

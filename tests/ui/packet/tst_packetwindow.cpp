@@ -1,9 +1,8 @@
-#include "lang/language.h"
+#include "ui/common/messagebox.h"
+#include "ui/lang/language.h"
 #include "ui/main/mainwindow.h"
-#include "ui/main/messagebox.h"
 #include "ui/main/terminallogview.h"
 #include "ui/packet/framepacket.h"
-#include "ui/packet/packeteditorattach.h"
 #include "ui/packet/packetwindow.h"
 
 #include <QAction>

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "capture/tarvelparser.h"
+#include "core/configfile.h"
+#include "link/serialport.h"
+#include "link/tcpclient.h"
+
+#include <QObject>
+
+#include <pugixml.hpp>
+
+#include <memory>
+
+class TInjectionServer;
+
+// The traffic of one run of the program, without a display: the
+// configuration document, the datagram splitter, the serial port, the TCP
+// client, the connection node they were opened from and the injection
+// server. Received, sent and injected bytes all pass through here into the
+// splitter. What happens is reported by typed signals; turning them into
+// texts and message boxes is left to whoever shows them.
+class TTerminalSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class LinkKind
+    {
+        Serial,
+        Tcp
+    };
+    Q_ENUM(LinkKind)
+
+    explicit TTerminalSession(QObject *parent = nullptr);
+    ~TTerminalSession() override;
+
+    [[nodiscard]] ConfigFile &config() { return m_config; }
+    [[nodiscard]] TTarvelParser &parser() { return *m_parser; }
+    [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
+    [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }
+
+    // Opens the node's link, closing whatever link was open first. A null
+    // node only closes and forgets the current connection.
+    void OpenConnection(const pugi::xml_node &node);
+    // Opens the current connection again; without one, asks for one.
+    void Connect();
+    // Closes the open link, and gives up a TCP connection still being set up.
+    void Disconnect();
+    // Closes the open link, else reopens the last one, else asks for one.
+    void ToggleLink();
+    // Sets `status` of the current connection node, without saving.
+    void SetConnectionStatus(const QString &status);
+    [[nodiscard]] pugi::xml_node currentConnection() const { return CurrentConnection; }
+
+    // The serial port is open or the TCP connection is established.
+    [[nodiscard]] bool isLinkOpen() const;
+
+    // Writes bytes to the open link, if any, and logs them as sent.
+    void SendData(QByteArrayView data, bool force);
+    // The send line: pending received bytes are flushed first, then the
+    // line's bytes in brace notation go out as one datagram.
+    void SendLine(const QString &line);
+    // Forces the pending received bytes out as one datagram.
+    void FlushReceived();
+    // An injected message: selector byte (1 received, else sent), then the
+    // bytes, which become one datagram and are not written to the link.
+    void TakeInjectedMessage(QByteArrayView message);
+    // Listens for injected messages; false when another instance has the socket.
+    bool StartInjectionServer(const QString &path);
+    [[nodiscard]] TInjectionServer *injectionServer() const { return m_injectionServer; }
+
+    // Empties the splitter's capture and pending buffers.
+    void Clear();
+    // Writes the configuration; a failure is reported by configSaveFailed().
+    void SaveConfig();
+
+signals:
+    // Bytes from the link have been handed to the splitter.
+    void received(qsizetype byteCount);
+    // The serial port of the number is about to be opened.
+    void serialOpening(int comNumber);
+    // The serial port opened; `summary` is its number and line settings.
+    void serialOpened(const QString &summary);
+    void tcpConnecting();
+    void tcpConnected(const QString &address, int port);
+    // The open link closed: by the user, by the peer or because its device vanished.
+    void linkClosed();
+    void tcpError(int socketErrorCode);
+    // The node's link could not be opened at all; `reason` tells why.
+    void openingFailed(TTerminalSession::LinkKind kind, const QString &reason);
+    // A link was asked for while no connection node is known.
+    void connectionRequested();
+    void configSaveFailed(const QString &message);
+
+private:
+    void openSerial(const pugi::xml_node &node);
+    void openTcp(const pugi::xml_node &node);
+    void connectPortEvents();
+    void connectSocketEvents();
+    void takeReceived(const QByteArray &bytes);
+
+    ConfigFile m_config;
+    std::unique_ptr<TTarvelParser> m_parser;
+    TSerialPort AfComPort1;
+    TTcpClient ClientSocket1;
+    pugi::xml_node CurrentConnection;
+    TInjectionServer *m_injectionServer = nullptr;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+class QAction;
+class QWidget;
+
+// A menu or menu-bar item bound to an action: it shows the action's
+// caption, hint and shortcut (and, with followVisibility, its visibility)
+// and triggers it, while both keep their own names. The item goes before
+// `before`, or at the end.
+QAction *AddActionItem(QWidget *menu, const char *itemName, QAction *action,
+                       QAction *before = nullptr, bool followVisibility = true);

@@ -1,0 +1,105 @@
+#include "linkcommands.h"
+
+#include "newconnection.h"
+#include "session/terminalsession.h"
+#include "ui/common/actionitem.h"
+#include "ui/common/messagebox.h"
+#include "ui/common/namedobject.h"
+#include "ui/common/waitcursor.h"
+#include "ui/lang/messagekeys.h"
+
+#include <QAction>
+#include <QMenu>
+
+using namespace Qt::Literals::StringLiterals;
+
+TLinkCommands::TLinkCommands(TTerminalSession &session, QWidget *window)
+    : QObject(window), m_session(session), m_window(window)
+{
+    aConnect = named(new QAction(u"Připojit"_s, window), "aConnect");
+    aConnectionProperties =
+        named(new QAction(u"Vlastnosti spojení..."_s, window), "aConnectionProperties");
+    aDisconnect = named(new QAction(u"Odpojit"_s, window), "aDisconnect");
+    connect(aConnect, &QAction::triggered, &m_session, &TTerminalSession::Connect);
+    connect(aConnectionProperties, &QAction::triggered, this,
+            &TLinkCommands::aConnectionPropertiesExecute);
+    connect(aDisconnect, &QAction::triggered, &m_session, &TTerminalSession::Disconnect);
+    buildStatusBarMenu();
+    connectSessionEvents();
+}
+
+void TLinkCommands::buildStatusBarMenu()
+{
+    pmStatusBarConnection = named(new QMenu(m_window), "pmStatusBarConnection");
+    pmiConnect = AddActionItem(pmStatusBarConnection, "pmiConnect", aConnect);
+    AddActionItem(pmStatusBarConnection, "pmiConnectionProperities", aConnectionProperties);
+    // The operating system offers no serial-port settings dialog here, so
+    // the item stays hidden.
+    QAction *pmiSerialPortProperitiesAPI =
+        named(pmStatusBarConnection->addAction(u"Vlastnosti sériového portu"_s),
+              "pmiSerialPortProperitiesAPI");
+    pmiSerialPortProperitiesAPI->setVisible(false);
+    pmiDisconnect = AddActionItem(pmStatusBarConnection, "pmiDisconnect", aDisconnect);
+    connect(pmStatusBarConnection, &QMenu::aboutToShow, this,
+            &TLinkCommands::pmStatusBarConnectionPopup);
+}
+
+void TLinkCommands::connectSessionEvents()
+{
+    using Session = TTerminalSession;
+    connect(&m_session, &Session::serialOpening, this,
+            [this](int comNumber) { emit statusText(u"opening comport COM%1"_s.arg(comNumber)); });
+    connect(&m_session, &Session::serialOpened, this, &TLinkCommands::statusText);
+    connect(&m_session, &Session::tcpConnecting, this,
+            [this] { emit statusText(GetText(Messages::Connecting)); });
+    connect(&m_session, &Session::tcpConnected, this, [this](const QString &address, int port) {
+        emit statusText(u"TCP: %1:%2"_s.arg(address).arg(port));
+    });
+    connect(&m_session, &Session::linkClosed, this,
+            [this] { emit statusText(GetText(Messages::NoActivePort)); });
+    connect(&m_session, &Session::tcpError, this, [this](int code) {
+        emit statusText(GetText(Messages::TCPError).replace(u"%d"_s, QString::number(code)));
+    });
+    connect(&m_session, &Session::openingFailed, this,
+            [this](Session::LinkKind kind, const QString &reason) {
+                reportFailedOpening(GetText(kind == Session::LinkKind::Serial
+                                                ? Messages::ExceptionSerailConnect
+                                                : Messages::ExceptionTcpConnect),
+                                    reason);
+            });
+    connect(&m_session, &Session::connectionRequested, aConnectionProperties, &QAction::trigger);
+}
+
+// The user is told why, and lands in the connection dialog to mend it.
+void TLinkCommands::reportFailedOpening(const QString &message, const QString &reason)
+{
+    ShowMessage(m_window, message + u"\n\n"_s + reason);
+    aConnectionProperties->trigger();
+}
+
+void TLinkCommands::aConnectionPropertiesExecute()
+{
+    std::unique_ptr<TfNewConnection> dialog;
+    // A node the dialog cannot show is reported; the dialog opens all the same.
+    {
+        const WaitCursor busy;
+        dialog = std::make_unique<TfNewConnection>(m_window);
+        RunReportingErrors(m_window, [&] { dialog->SetHistoryNode(m_session.config().root()); });
+    }
+    RunReportingErrors(m_window, [&] { dialog->LoadConnection(m_session.currentConnection()); });
+    if (dialog->exec() == QDialog::Accepted)
+        m_session.OpenConnection(dialog->SelectedNode());
+}
+
+void TLinkCommands::toggleLink()
+{
+    m_session.ToggleLink();
+}
+
+void TLinkCommands::pmStatusBarConnectionPopup()
+{
+    const bool open = m_session.isLinkOpen();
+    pmiConnect->setEnabled(!open);
+    pmiDisconnect->setEnabled(open);
+    pmStatusBarConnection->setDefaultAction(open ? pmiDisconnect : pmiConnect);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TTerminalSession;
+
+// The commands that open and close the session's link, with the connection
+// dialog and the status bar's connection menu. The session's link events
+// become status texts (statusText) and message boxes.
+class TLinkCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `window` parents the actions, the menu and the dialogs.
+    TLinkCommands(TTerminalSession &session, QWidget *window);
+
+    QAction *aConnect = nullptr;
+    QAction *aConnectionProperties = nullptr;
+    QAction *aDisconnect = nullptr;
+    // The status bar's connection menu, with its items.
+    QMenu *pmStatusBarConnection = nullptr;
+
+    // The status bar's message panel was double-clicked: closes the open
+    // link, else reopens the last one, else asks for one.
+    void toggleLink();
+
+signals:
+    // A text for the status bar's message panel.
+    void statusText(const QString &text);
+
+private:
+    void buildStatusBarMenu();
+    void connectSessionEvents();
+    void aConnectionPropertiesExecute();
+    void pmStatusBarConnectionPopup();
+    void reportFailedOpening(const QString &message, const QString &reason);
+
+    TTerminalSession &m_session;
+    QWidget *m_window;
+    QAction *pmiConnect = nullptr;
+    QAction *pmiDisconnect = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "capture/datagramstore.h"
+
+#include <QStringList>
+
+// A datagram as "Rx 2A6100... valid", for comparing whole captures.
+inline QString DatagramRow(const Datagram &datagram)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(DirectionName(datagram.direction),
+             QString::fromLatin1(datagram.data.toByteArray().toHex().toUpper()),
+             datagram.valid ? QStringLiteral("valid") : QStringLiteral("invalid"));
+}
+
+inline QStringList CaptureRows(const DatagramRange &capture)
+{
+    QStringList rows;
+    for (quint64 i = 0; i < capture.size(); ++i)
+        rows << DatagramRow(capture.at(i));
+    return rows;
+}

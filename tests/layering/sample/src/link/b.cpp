@@ -1,0 +1,3 @@
+#include "core/a.h"
+#include "ui/common/messagebox.h"
+#include <QtGui/QColor>

@@ -1,0 +1,231 @@
+#include "capture/capturerows.h"
+#include "link/injectionserver.h"
+#include "session/terminalsession.h"
+
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+namespace {
+
+const QByteArray Frame = QByteArray::fromHex("2A610008010223148107AA0D");
+
+QStringList rows(TTerminalSession &session)
+{
+    return CaptureRows(session.parser().capture());
+}
+
+pugi::xml_node tcpNode(TTerminalSession &session, quint16 port, const char *type = "TCP")
+{
+    pugi::xml_node node = session.config().root().append_child("connection");
+    node.append_attribute("type") = type;
+    node.append_attribute("ip") = "127.0.0.1";
+    node.append_attribute("port") = port;
+    return node;
+}
+
+QString status(const pugi::xml_node &node)
+{
+    return QString::fromUtf8(node.attribute("status").value());
+}
+
+} // namespace
+
+// The session without any widget: real links (a TCP peer on 127.0.0.1, a
+// pseudo-terminal pair), the real injection socket, and the splitter.
+class TestTerminalSession : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QDir::setCurrent(m_dir.path()); }
+
+    void sendLineFlushesReceivedBytesFirst_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("CR only") << "\r" << QStringList{"Rx 4F4B invalid", "Tx 0D invalid"};
+        QTest::newRow("open brace")
+            << "{13\r" << QStringList{"Rx 4F4B invalid", "Tx 7B31330D invalid"};
+        QTest::newRow("frame") << "*a{0,8,1,2,$23,$14,$81,7,$AA}\r"
+                               << QStringList{"Rx 4F4B invalid",
+                                              "Tx 2A610008010223148107AA0D valid"};
+    }
+    void sendLineFlushesReceivedBytesFirst()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, rows);
+        TTerminalSession session;
+        session.parser().ProcessData("OK", Direction::Rx, false);
+        session.SendLine(line);
+        QCOMPARE(::rows(session), rows);
+    }
+
+    void injection()
+    {
+        TTerminalSession session;
+        const QString path = m_dir.filePath("inject.sock");
+        QVERIFY(session.StartInjectionServer(path));
+        session.parser().ProcessData("OK", Direction::Rx, false);
+
+        const auto inject = [&](const QByteArray &message) {
+            // The client waits for the answer, which the session gives from
+            // its event loop: the client runs on a thread of its own.
+            std::future<bool> answered =
+                std::async(std::launch::async, [&] { return InjectMessage(path, message, 5000); });
+            QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+            QVERIFY(answered.get());
+        };
+        inject(QByteArray());
+        inject(QByteArray(1, '\0'));
+        QCOMPARE(rows(session), QStringList());
+        inject(QByteArray(1, '\1') + Frame);
+        QCOMPARE(rows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
+        inject(QByteArray(1, '\2') + Frame);
+        QCOMPARE(rows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
+    }
+
+    void tcpLinkCarriesTrafficBothWays()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TTerminalSession session;
+        QSignalSpy connected(&session, &TTerminalSession::tcpConnected);
+        QSignalSpy closed(&session, &TTerminalSession::linkClosed);
+        pugi::xml_node node = tcpNode(session, server.serverPort());
+        session.OpenConnection(node);
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        QTRY_VERIFY(session.isLinkOpen());
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(connected.first().at(0).toString(), QString("127.0.0.1"));
+        QCOMPARE(connected.first().at(1).toInt(), int(server.serverPort()));
+        QCOMPARE(status(node), QString("ok"));
+        QVERIFY(QFile::exists("config.xml"));
+
+        session.SendLine("AT\r");
+        QTRY_COMPARE(peer->bytesAvailable(), 3);
+        QCOMPARE(peer->readAll(), QByteArray("AT\r"));
+        peer->write(Frame);
+        QTRY_COMPARE(rows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+
+        const int closedBefore = closed.size();
+        peer->close();
+        QTRY_COMPARE(closed.size(), closedBefore + 1);
+        QVERIFY(!session.isLinkOpen());
+        QCOMPARE(status(node), QString("ok"));
+        QFile::remove("config.xml");
+    }
+
+    void refusedTcpLinkRecordsTheError()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = server.serverPort();
+        server.close();
+        TTerminalSession session;
+        QSignalSpy errors(&session, &TTerminalSession::tcpError);
+        QSignalSpy failures(&session, &TTerminalSession::openingFailed);
+        pugi::xml_node node = tcpNode(session, closedPort, "tcp");
+        session.OpenConnection(node);
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toInt(), 10061);
+        QCOMPARE(status(node), QString("error"));
+        QVERIFY(failures.isEmpty());
+        QFile::remove("config.xml");
+    }
+
+    // A serial port on a pseudo-terminal pair: the session's end is COM5.
+    void serialLinkOpensCarriesAndVanishes()
+    {
+        const QString ports = m_dir.filePath("ports");
+        QDir().mkpath(ports);
+        qputenv("TARVEL_COM_DIR", ports.toUtf8());
+        QProcess socat;
+        socat.start("socat", {"pty,raw,echo=0,link=" + ports + "/COM5",
+                              "pty,raw,echo=0,link=" + ports + "/peer"});
+        QVERIFY(socat.waitForStarted());
+        QTRY_VERIFY(QFile::exists(ports + "/COM5") && QFile::exists(ports + "/peer"));
+
+        TTerminalSession session;
+        QSignalSpy opening(&session, &TTerminalSession::serialOpening);
+        QSignalSpy opened(&session, &TTerminalSession::serialOpened);
+        QSignalSpy closed(&session, &TTerminalSession::linkClosed);
+        pugi::xml_node node = session.config().root().append_child("connection");
+        node.append_attribute("type") = "serial";
+        node.append_attribute("port") = "5";
+        node.append_attribute("baudrate") = "19200";
+        session.OpenConnection(node);
+        QCOMPARE(opening.size(), 1);
+        QCOMPARE(opening.first().first().toInt(), 5);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toString(), QString("COM5: 19200,N,8,1"));
+        QCOMPARE(status(node), QString("ok"));
+
+        QSerialPort peer(ports + "/peer");
+        QVERIFY(peer.open(QIODevice::ReadWrite));
+        session.SendLine("AT\r");
+        QByteArray received;
+        QTRY_VERIFY((received += peer.readAll()).size() >= 3);
+        QCOMPARE(received, QByteArray("AT\r"));
+        peer.write(Frame);
+        QTRY_COMPARE(rows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+
+        // The device vanishes: the link ends and nothing hangs.
+        const int closedBefore = closed.size();
+        socat.terminate();
+        QVERIFY(socat.waitForFinished());
+        QTRY_VERIFY(!session.isLinkOpen());
+        QCOMPARE(closed.size(), closedBefore + 1);
+        QFile::remove("config.xml");
+    }
+
+    // Nodes full of garbage end in a reported failure, never in a crash or
+    // an escaped error; a node of no known type opens nothing.
+    void garbageNodesAreReported_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("failures");
+        QTest::newRow("serial") << "serial" << 1;
+        QTest::newRow("tcp") << "TCP" << 1;
+        QTest::newRow("unknown") << "\x01" << 0;
+    }
+    void garbageNodesAreReported()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, failures);
+        qputenv("TARVEL_COM_DIR", m_dir.filePath("no-ports").toUtf8());
+        TTerminalSession session;
+        QSignalSpy failed(&session, &TTerminalSession::openingFailed);
+        pugi::xml_node node = session.config().root().append_child("CONNECTION");
+        node.append_attribute("type") = type.toUtf8().constData();
+        for (const char *name : {"port", "ip", "baudrate", "databits", "parity", "stopbits",
+                                 "flowcontrol", "time", "status"})
+            node.append_attribute(name) = "\xC3\x28 garbage \x7F";
+        session.OpenConnection(node);
+        QVERIFY(!session.isLinkOpen());
+        QCOMPARE(failed.size(), failures);
+        if (failures)
+            QCOMPARE(status(node), QString("error"));
+    }
+
+    void connectWithoutANodeAsksForOne()
+    {
+        TTerminalSession session;
+        QSignalSpy asked(&session, &TTerminalSession::connectionRequested);
+        session.Connect();
+        session.ToggleLink();
+        QCOMPARE(asked.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalSession)
+#include "tst_terminalsession.moc"
