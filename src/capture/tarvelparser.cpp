@@ -75,14 +75,14 @@ TTarvelParser::Cut TTarvelParser::cutStep(PendingBuffer &buffer)
     const qsizetype n = b.size();
     if (n < MinimumCutLength)
         return {};
-    const auto second = static_cast<quint8>(b[1]);
+    const auto second = static_cast<quint8>(b[Frame97::FormatOffset]);
     if (second >= 1 && second <= 96) {
         // Line rule; without a CR the thermometer rule cannot match either.
         const qsizetype cr = buffer.firstCarriageReturn();
         return cr < 0 ? Cut{} : Cut{cr + 1, true};
     }
     if (second >= Frame97::Format) {
-        const qsizetype total = static_cast<quint8>(b[2]) * 256 + static_cast<quint8>(b[3]) + 4;
+        const qsizetype total = Frame97::LengthField(b) + Frame97::HeaderLength;
         if (n >= total)
             return Cut{total, ValidateFrame97(b.first(total)) == Frame97Ok};
     }

@@ -18,7 +18,7 @@ quint8 ValidateFrame97(QByteArrayView frame) noexcept
         return Frame97BadPrefix;
     if (at(1) != Frame97::Format)
         return Frame97BadFormat;
-    if (at(2) * 256 + at(3) != n - 4)
+    if (Frame97::LengthField(frame) != n - Frame97::HeaderLength)
         return Frame97BadLength;
     if (at(n - 2) != FrameChecksum(frame.first(n - 2)))
         return Frame97BadChecksum;
@@ -26,3 +26,35 @@ quint8 ValidateFrame97(QByteArrayView frame) noexcept
         return Frame97BadTerminator;
     return Frame97Ok;
 }
+
+namespace Frame97 {
+
+QStringView FieldName(Field field) noexcept
+{
+    static constexpr QStringView Names[FieldCount] = {u"PRE",  u"FRM",   u"LEN", u"ADR", u"SIG",
+                                                      u"INST", u"SDATA", u"SUM", u"CR"};
+    return Names[int(field)];
+}
+
+Field FieldAt(qint64 index, qint64 size) noexcept
+{
+    if (index < LengthOffset)
+        return index == PrefixOffset ? Field::PRE : Field::FRM;
+    if (index < AddressOffset)
+        return Field::LEN;
+    if (index < DataOffset)
+        return index == AddressOffset  ? Field::ADR
+               : index == SignalOffset ? Field::SIG
+                                       : Field::INST;
+    if (index < size - TrailerLength)
+        return Field::SDATA;
+    return index == size - TrailerLength ? Field::SUM : Field::CR;
+}
+
+int LengthField(QByteArrayView frame) noexcept
+{
+    return static_cast<quint8>(frame[LengthOffset]) * 256 +
+           static_cast<quint8>(frame[LengthOffset + 1]);
+}
+
+} // namespace Frame97

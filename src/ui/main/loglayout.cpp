@@ -1,6 +1,7 @@
 #include "loglayout.h"
 
 #include "core/byteformat.h"
+#include "core/frame97.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -113,31 +114,17 @@ QRect LogLayout::charRect(int column, int line, int rowTop) const
 
 QString LogLayout::hintLabel(qint64 index, qint64 byteCount)
 {
-    switch (index) {
-    case 0:
-        return u"PRE"_s;
-    case 1:
-        return u"FRM"_s;
-    case 2:
-        return u"LEN <hi>"_s;
-    case 3:
-        return u"LEN <lo>"_s;
-    case 4:
-        return u"ADR"_s;
-    case 5:
-        return u"SIG"_s;
-    case 6:
-        return u"INST"_s;
+    // The header's names stand even in a row too short to hold them.
+    if (index >= byteCount && index >= Frame97::DataOffset)
+        return QString();
+    switch (const Frame97::Field field = Frame97::FieldAt(index, byteCount)) {
+    case Frame97::Field::LEN:
+        return index == Frame97::LengthOffset ? u"LEN <hi>"_s : u"LEN <lo>"_s;
+    case Frame97::Field::SDATA:
+        return u"DATA [%1]"_s.arg(index - Frame97::DataOffset + 1);
     default:
-        break;
+        return Frame97::FieldName(field).toString();
     }
-    if (index < byteCount - 2)
-        return u"DATA [%1]"_s.arg(index - 6);
-    if (index == byteCount - 2)
-        return u"SUM"_s;
-    if (index == byteCount - 1)
-        return u"CR"_s;
-    return QString();
 }
 
 QString LogLayout::hintText(qint64 index, qint64 byteCount, quint8 value)

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr QStringView RowKeys[TfrPaket::RowCount] = {u"PRE",  u"FRM",   u"LEN", u"ADR", u"SIG",
-                                                     u"INST", u"SDATA", u"SUM", u"CR"};
 constexpr QStringView DefaultTexts[TfrPaket::RowCount] = {
     u"*", u"{97}", u"{0,5}", u"{1}", u"{2}", u"{23h}", u"{14h,81h,07h}", u"{104}", u"{13}"};
 
@@ -111,7 +109,7 @@ void TfrPaket::buildControls()
     vle->setSelectionMode(QAbstractItemView::NoSelection);
     vle->setEditTriggers(QAbstractItemView::AllEditTriggers);
     for (int row = 0; row < RowCount; ++row) {
-        auto *key = new QTableWidgetItem(RowKeys[row].toString());
+        auto *key = new QTableWidgetItem(Frame97::FieldName(Frame97::Field(row)).toString());
         key->setFlags(Qt::ItemIsEnabled);
         vle->setItem(row, KeyColumn, key);
         auto *value = new QTableWidgetItem(DefaultTexts[row].toString());
@@ -197,13 +195,14 @@ void TfrPaket::SelectDataCell()
 
 QString TfrPaket::rowKey(int row) const
 {
-    return row >= 0 && row < RowCount ? RowKeys[row].toString() : QString();
+    return row >= 0 && row < RowCount ? Frame97::FieldName(Frame97::Field(row)).toString()
+                                      : QString();
 }
 
 int TfrPaket::rowOfKey(QStringView key) const
 {
     for (int row = 0; row < RowCount; ++row) {
-        if (RowKeys[row].compare(key, Qt::CaseInsensitive) == 0)
+        if (Frame97::FieldName(Frame97::Field(row)).compare(key, Qt::CaseInsensitive) == 0)
             return row;
     }
     return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/frame97.h"
 #include "paketcelldelegate.h"
 
 #include <QByteArray>
@@ -33,18 +34,19 @@ class TfrPaket : public QFrame
     Q_OBJECT
 
 public:
+    // One row per field of the frame, in frame order.
     enum Row
     {
-        RowPRE,
-        RowFRM,
-        RowLEN,
-        RowADR,
-        RowSIG,
-        RowINST,
-        RowSDATA,
-        RowSUM,
-        RowCR,
-        RowCount
+        RowPRE = int(Frame97::Field::PRE),
+        RowFRM = int(Frame97::Field::FRM),
+        RowLEN = int(Frame97::Field::LEN),
+        RowADR = int(Frame97::Field::ADR),
+        RowSIG = int(Frame97::Field::SIG),
+        RowINST = int(Frame97::Field::INST),
+        RowSDATA = int(Frame97::Field::SDATA),
+        RowSUM = int(Frame97::Field::SUM),
+        RowCR = int(Frame97::Field::CR),
+        RowCount = Frame97::FieldCount
     };
     static constexpr int KeyColumn = 0;
     static constexpr int ValueColumn = 1;

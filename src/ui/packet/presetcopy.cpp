@@ -6,15 +6,24 @@
 
 namespace {
 
-// Characters from..from+1 of the data, counted from 1; fewer at the end.
-QString pair(QStringView data, qsizetype from)
+// The hex text of a frame has two characters per byte.
+constexpr qsizetype HexDigits = 2;
+
+// The two characters of the byte at the offset; fewer at the end.
+QString pair(QStringView data, qsizetype byteOffset)
 {
-    return data.mid(from - 1, 2).toString();
+    return data.mid(byteOffset * HexDigits, HexDigits).toString();
 }
 
-QString group(QStringView data, qsizetype from)
+QString group(QStringView data, qsizetype byteOffset)
 {
-    return QStringLiteral("{$") + pair(data, from) + QStringLiteral("}");
+    return QStringLiteral("{$") + pair(data, byteOffset) + QStringLiteral("}");
+}
+
+// The text holds both characters of the byte at the offset.
+bool holds(QStringView data, qsizetype byteOffset)
+{
+    return data.size() >= (byteOffset + 1) * HexDigits;
 }
 
 } // namespace
@@ -23,39 +32,40 @@ void LoadPresetIntoEditor(TfrPaket &editor, QStringView data)
 {
     for (int row = 0; row < TfrPaket::RowCount; ++row)
         editor.setRowText(row, QString());
-    const qsizetype length = data.size();
-    if (length >= 2) {
-        const QByteArray prefix = HexToBytes(data.first(2));
+    using namespace Frame97;
+    // A field is copied when the text holds all of its bytes.
+    if (holds(data, PrefixOffset)) {
+        const QByteArray prefix = HexToBytes(data.first(HexDigits));
         editor.setRowText(TfrPaket::RowPRE,
                           QString(CodePage::toChar(static_cast<quint8>(prefix.front()))));
     }
-    if (length >= 4)
-        editor.setRowText(TfrPaket::RowFRM, group(data, 3));
-    if (length >= 8)
-        editor.setRowText(TfrPaket::RowLEN, QStringLiteral("{$") + pair(data, 5) +
-                                                QStringLiteral(",$") + pair(data, 7) +
-                                                QStringLiteral("}"));
-    if (length >= 10)
-        editor.setRowText(TfrPaket::RowADR, group(data, 9));
-    if (length >= 12)
-        editor.setRowText(TfrPaket::RowSIG, group(data, 11));
-    if (length >= 14)
-        editor.setRowText(TfrPaket::RowINST, group(data, 13));
+    if (holds(data, FormatOffset))
+        editor.setRowText(TfrPaket::RowFRM, group(data, FormatOffset));
+    if (holds(data, LengthOffset + 1))
+        editor.setRowText(TfrPaket::RowLEN, QStringLiteral("{$") + pair(data, LengthOffset) +
+                                                QStringLiteral(",$") +
+                                                pair(data, LengthOffset + 1) + QStringLiteral("}"));
+    if (holds(data, AddressOffset))
+        editor.setRowText(TfrPaket::RowADR, group(data, AddressOffset));
+    if (holds(data, SignalOffset))
+        editor.setRowText(TfrPaket::RowSIG, group(data, SignalOffset));
+    if (holds(data, InstructionOffset))
+        editor.setRowText(TfrPaket::RowINST, group(data, InstructionOffset));
 
-    // Data: from character 15 up to the last four characters (SUM and CR).
-    qsizetype position = 15;
+    // Data: every whole byte after INST that leaves SUM and CR behind it.
+    qsizetype offset = DataOffset;
     QString bytes = QStringLiteral("{");
-    while (position < length - 3) {
+    while ((offset + TrailerLength) * HexDigits < data.size()) {
         if (bytes.size() > 1)
             bytes += u',';
-        bytes += QStringLiteral("$") + pair(data, position);
-        position += 2;
+        bytes += QStringLiteral("$") + pair(data, offset);
+        ++offset;
     }
     bytes += u'}';
     if (bytes != QStringLiteral("{}"))
         editor.setRowText(TfrPaket::RowSDATA, bytes);
-    if (length > position)
-        editor.setRowText(TfrPaket::RowSUM, group(data, position));
-    if (length > position + 2)
-        editor.setRowText(TfrPaket::RowCR, group(data, position + 2));
+    if (holds(data, offset))
+        editor.setRowText(TfrPaket::RowSUM, group(data, offset));
+    if (holds(data, offset + 1))
+        editor.setRowText(TfrPaket::RowCR, group(data, offset + 1));
 }
