@@ -150,12 +150,12 @@ protected:
 } // namespace
 
 TInjectionServer::TInjectionServer(QObject *parent)
-    : QObject(parent), m_server(new InjectionListener(this)), m_watch(new QTimer(this))
+    : QObject(parent), m_server(nullptr), m_watch(new QTimer(this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    static_cast<InjectionListener *>(m_server)->onIncoming = [this](quintptr descriptor) {
-        takeClient(descriptor);
-    };
+    auto *listener = new InjectionListener(this);
+    listener->onIncoming = [this](quintptr descriptor) { takeClient(descriptor); };
+    listener->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server = listener;
     m_watch->setInterval(WatchIntervalMs);
     connect(m_watch, &QTimer::timeout, this, &TInjectionServer::keepListening);
 }

@@ -54,7 +54,9 @@ public:
     void close();
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] QString path() const;
-    // Why the last listen() failed; empty after a successful one.
+    // Why the server does not listen: the last listen() failed, or listening
+    // again after its socket was lost has failed so far. Empty while it
+    // listens.
     [[nodiscard]] const QString &errorString() const { return m_errorString; }
 
     // The whole message: selector byte and bytes (an empty message is
