@@ -8,11 +8,11 @@
 #include <QSaveFile>
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
-constexpr const char *Indent = "  ";
-constexpr std::size_t IndentWidth = 2;
+constexpr std::string_view Indent = "  ";
 
 // Counts the bytes that indentation adds to a document, and stops as soon as
 // they pass a limit. Each element (or other node) starts a line indented by
@@ -26,7 +26,7 @@ public:
 
     bool for_each(pugi::xml_node &node) override
     {
-        const std::size_t line = std::size_t(depth()) * IndentWidth + 1;
+        const std::size_t line = std::size_t(depth()) * Indent.size() + 1;
         m_bytes += endsOnALineOfItsOwn(node) ? 2 * line : line;
         return m_bytes <= m_limit;
     }
@@ -47,7 +47,7 @@ private:
 std::string Serialise(const pugi::xml_document &document, unsigned int flags)
 {
     std::ostringstream text;
-    document.save(text, Indent, flags, pugi::encoding_utf8);
+    document.save(text, Indent.data(), flags, pugi::encoding_utf8);
     return text.str();
 }
 
