@@ -8,6 +8,50 @@
 #include <QSaveFile>
 
 #include <sstream>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view Indent = "  ";
+
+// Counts the bytes that indentation adds to a document, and stops as soon as
+// they pass a limit. Each element (or other node) starts a line indented by
+// its depth; an element with content other than a lone text also ends on a
+// line of its own. Text nodes inside mixed content are not indented, so the
+// count is an upper bound.
+class IndentationCounter : public pugi::xml_tree_walker
+{
+public:
+    explicit IndentationCounter(std::size_t limit) : m_limit(limit) {}
+
+    bool for_each(pugi::xml_node &node) override
+    {
+        const std::size_t line = std::size_t(depth()) * Indent.size() + 1;
+        m_bytes += endsOnALineOfItsOwn(node) ? 2 * line : line;
+        return m_bytes <= m_limit;
+    }
+
+    [[nodiscard]] bool withinLimit() const { return m_bytes <= m_limit; }
+
+private:
+    static bool endsOnALineOfItsOwn(const pugi::xml_node &node)
+    {
+        const pugi::xml_node first = node.first_child();
+        return first && (first.next_sibling() || first.type() != pugi::node_pcdata);
+    }
+
+    std::size_t m_limit;
+    std::size_t m_bytes = 0;
+};
+
+std::string Serialise(const pugi::xml_document &document, unsigned int flags)
+{
+    std::ostringstream text;
+    document.save(text, Indent.data(), flags, pugi::encoding_utf8);
+    return text.str();
+}
+
+} // namespace
 
 ConfigFile::ConfigFile(QString fileName) : m_fileName(std::move(fileName))
 {
@@ -72,9 +116,7 @@ void ConfigFile::save() const
     if (m_mustNotOverwrite)
         throw AppError(
             QStringLiteral("\"%1\" could not be read and was not replaced.").arg(m_fileName));
-    std::ostringstream text;
-    m_document.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string bytes = text.str();
+    const std::string bytes = text();
 
     QSaveFile file(m_fileName);
     const bool written = file.open(QIODevice::WriteOnly) &&
@@ -83,4 +125,16 @@ void ConfigFile::save() const
     if (!written)
         throw AppError(
             QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, file.errorString()));
+}
+
+// The indented form, as long as indentation adds no more bytes than the
+// document holds without it. A deeply nested document would otherwise grow
+// with the square of its depth; it is written without line breaks instead.
+std::string ConfigFile::text() const
+{
+    const std::string raw = Serialise(m_document, pugi::format_raw);
+    IndentationCounter counter(raw.size());
+    // The walk loops over the tree; it does not recurse, whatever the depth.
+    m_document.root().traverse(counter);
+    return counter.withinLimit() ? Serialise(m_document, pugi::format_default) : raw;
 }

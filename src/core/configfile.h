@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+
 // The configuration document and its file. Loading never destroys a file it
 // cannot read: such a file is moved aside under a new name before anything
 // could overwrite it. Saving replaces the file atomically.
@@ -31,6 +33,9 @@ public:
 
     // Writes the document; throws AppError when the file cannot be written.
     void save() const;
+    // What save() writes: indented, unless that would make the file more
+    // than about twice as large as the document itself.
+    [[nodiscard]] std::string text() const;
 
     [[nodiscard]] pugi::xml_document &document() { return m_document; }
     [[nodiscard]] pugi::xml_node root() const { return m_document.document_element(); }

@@ -47,9 +47,9 @@ int RunInjectCommand(const QStringList &arguments)
         }
     }
 
-    const QString path = TInjectionServer::defaultPath();
-    if (!InjectMessage(path, message)) {
-        printError(QStringLiteral("No running Tarvel Terminal answered on %1.").arg(path));
+    QString whyNot;
+    if (!InjectMessage(TInjectionServer::defaultPath(), message, 5000, &whyNot)) {
+        printError(whyNot);
         return InjectNotAnswered;
     }
     return 0;

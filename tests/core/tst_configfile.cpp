@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
+
 namespace {
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -18,6 +20,21 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A root holding `chains` chains of `depth` nested elements each.
+QByteArray nestedConfig(int chains, int depth)
+{
+    const QByteArray chain = QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    return "<tarvel_terminal>" + chain.repeated(chains) + "</tarvel_terminal>";
+}
+
+int depthBelow(pugi::xml_node node)
+{
+    int depth = 0;
+    for (node = node.first_child(); node; node = node.first_child())
+        ++depth;
+    return depth;
 }
 } // namespace
 
@@ -78,6 +95,53 @@ private slots:
         config.save();
         QCOMPARE(readFile(config.keptAs()), broken);
         QVERIFY(readFile(path()).contains("<tarvel_terminal"));
+    }
+
+    // The usual shallow file is written indented, two blanks a level.
+    void ordinaryFileKeepsItsForm()
+    {
+        const QByteArray indented = "<?xml version=\"1.0\"?>\n"
+                                    "<tarvel_terminal top=\"5\">\n"
+                                    "  <connection type=\"TCP\" port=\"80\" />\n"
+                                    "  <presets>\n"
+                                    "    <group caption=\"g\">\n"
+                                    "      <preset caption=\"p\" data=\"01\" />\n"
+                                    "    </group>\n"
+                                    "  </presets>\n"
+                                    "  <language lngFileName=\"en\">text</language>\n"
+                                    "</tarvel_terminal>\n";
+        writeFile(path(), QByteArray(indented).replace("\n", "").replace("  ", ""));
+        ConfigFile config(path());
+        QCOMPARE(config.load(), ConfigFile::LoadResult::Loaded);
+        config.save();
+        QCOMPARE(readFile(path()), indented);
+    }
+
+    // Indentation grows with depth; nesting of any shape must not blow the
+    // file up on save, and nothing of it is lost.
+    void nestingKeepsTheSaveSmall_data()
+    {
+        QTest::addColumn<int>("chains");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("one deep chain") << 1 << 5000;
+        QTest::newRow("many medium chains") << 500 << 100;
+    }
+    void nestingKeepsTheSaveSmall()
+    {
+        QFETCH(int, chains);
+        QFETCH(int, depth);
+        const QByteArray content = nestedConfig(chains, depth);
+        writeFile(path(), content);
+        ConfigFile config(path());
+        QCOMPARE(config.load(), ConfigFile::LoadResult::Loaded);
+        config.save();
+        QCOMPARE_LE(readFile(path()).size(), 3 * content.size());
+
+        ConfigFile again(path());
+        QCOMPARE(again.load(), ConfigFile::LoadResult::Loaded);
+        QCOMPARE(depthBelow(again.root()), depth);
+        const auto tops = again.root().children("a");
+        QCOMPARE(std::distance(tops.begin(), tops.end()), chains);
     }
 
     void saveFailureThrows()

@@ -98,6 +98,25 @@ private slots:
         QVERIFY(!PresetStore::Contains(presets, preset));
         QVERIFY(!PresetStore::Contains(presets, pugi::xml_node()));
     }
+
+    // A file may nest elements deeper than any stack could follow; the
+    // search reaches the bottom and climbs back out all the same.
+    void containsBelowDeepNesting()
+    {
+        constexpr int Depth = 1'000'000;
+        const QByteArray content = "<presets>" + QByteArray("<group>").repeated(Depth) +
+                                   QByteArray("</group>").repeated(Depth) + "<preset/></presets>";
+        pugi::xml_document document;
+        QVERIFY(document.load_buffer(content.constData(), std::size_t(content.size())));
+        const pugi::xml_node presets = document.first_child();
+        pugi::xml_node deepest = presets.first_child();
+        while (deepest.first_child())
+            deepest = deepest.first_child();
+
+        QVERIFY(PresetStore::Contains(document, deepest));
+        QVERIFY(PresetStore::Contains(document, presets.last_child()));
+        QVERIFY(!PresetStore::Contains(presets.first_child(), presets.last_child()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPresetStore)

@@ -1,6 +1,8 @@
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -9,11 +11,16 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -46,18 +53,172 @@ auto runBeside(Call call)
     return result;
 }
 
+sockaddr_un socketAddress(const QString &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    return address;
+}
+
 // Leaves a socket file behind as a crashed program would: bound, never
 // listening, not removed.
 bool makeStaleSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), name.size());
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    const sockaddr_un address = socketAddress(path);
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return bound;
+}
+
+bool isSocket(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+// Connections made with bare descriptors, so that each costs the test one
+// descriptor only; closed at the end.
+struct RawClients
+{
+    std::vector<int> fds;
+
+    ~RawClients() { closeAll(); }
+    void closeAll()
+    {
+        for (const int fd : fds)
+            ::close(fd);
+        fds.clear();
+    }
+    // Connects up to count clients; stops early when no descriptor is left
+    // or nobody listens. Serves this thread's events in between when asked.
+    void connect(const QString &path, int count, bool serveEvents)
+    {
+        const sockaddr_un address = socketAddress(path);
+        const QDeadlineTimer deadline(10000);
+        while (int(fds.size()) < count && !deadline.hasExpired()) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return;
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+                fds.push_back(fd);
+            else if (::close(fd) == 0 && errno != EAGAIN)
+                return;
+            if (serveEvents)
+                QCoreApplication::processEvents();
+        }
+    }
+    // The clients the server has not closed.
+    int open() const
+    {
+        int count = 0;
+        for (const int fd : fds) {
+            char byte = 0;
+            if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN)
+                ++count;
+        }
+        return count;
+    }
+};
+
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+// Lowers the soft limit of open files while it lives.
+class FileLimit
+{
+public:
+    explicit FileLimit(int soft)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(soft);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved = {};
+};
+
+// Another user, for tests that only root can run.
+constexpr uid_t OtherUser = 54321;
+
+// A child process running as OtherUser; what it reports comes back through
+// a pipe. The child may only make plain system calls.
+class OtherUserProcess
+{
+public:
+    template <typename Body>
+    explicit OtherUserProcess(Body body)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(report[0]);
+            int result = -1;
+            if (::setresgid(OtherUser, OtherUser, OtherUser) == 0 &&
+                ::setresuid(OtherUser, OtherUser, OtherUser) == 0)
+                result = body();
+            [[maybe_unused]] const ssize_t written = ::write(report[1], &result, sizeof result);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        m_report = report[0];
+    }
+    ~OtherUserProcess()
+    {
+        if (m_report >= 0)
+            ::close(m_report);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+
+    // The child's report, serving this thread's events while waiting; -1
+    // when none came.
+    int report()
+    {
+        pollfd ready = {m_report, POLLIN, 0};
+        const QDeadlineTimer deadline(10000);
+        while (::poll(&ready, 1, 5) == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        int result = -1;
+        if ((ready.revents & POLLIN) == 0 || ::read(m_report, &result, sizeof result) <= 0)
+            return -1;
+        return result;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_report = -1;
+};
+
+// In the child: the count of bytes that arrive on the connection within two
+// seconds (0 when it is closed first, also with bytes of ours unread), -1 on
+// failure.
+int bytesArriving(int connection)
+{
+    pollfd readable = {connection, POLLIN, 0};
+    if (::poll(&readable, 1, 2000) <= 0)
+        return -1;
+    char buffer[64];
+    const ssize_t count = ::read(connection, buffer, sizeof buffer);
+    return count < 0 && errno == ECONNRESET ? 0 : int(count);
 }
 
 } // namespace
@@ -119,7 +280,50 @@ private slots:
         QCOMPARE(TInjectionServer::defaultPath(), "/run/user/1234/tarvel-terminal.sock");
         qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(TInjectionServer::defaultPath(),
-                 QStringLiteral("/tmp/tarvel-terminal-%1.sock").arg(::getuid()));
+                 QStringLiteral("/tmp/tarvel-terminal-%1/tarvel-terminal.sock").arg(::geteuid()));
+    }
+
+    // A socket in a folder that others may write to could be taken by them
+    // first: the folder must be the user's own and closed to others, and a
+    // missing one is created so.
+    void folderMustBePrivate_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("open to others") << "open" << false;
+        QTest::newRow("symbolic link to a private folder") << "link" << false;
+        QTest::newRow("of another user") << "foreign" << false;
+    }
+    void folderMustBePrivate()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, listens);
+        QTemporaryDir parent;
+        const QString path = parent.filePath("sub");
+        const QByteArray name = QFile::encodeName(path);
+        if (folder == u"open") {
+            QCOMPARE(::mkdir(name.constData(), 0700), 0);
+            QCOMPARE(::chmod(name.constData(), 0755), 0);
+        } else if (folder == u"link") {
+            QVERIFY(QDir(parent.path()).mkdir("real"));
+            QVERIFY(QFile::link(parent.filePath("real"), path));
+        } else if (folder == u"foreign") {
+            if (::geteuid() != 0)
+                QSKIP("Only root can give a folder to another user.");
+            QCOMPARE(::mkdir(name.constData(), 0700), 0);
+            QCOMPARE(::chown(name.constData(), OtherUser, OtherUser), 0);
+        }
+
+        TInjectionServer server;
+        QCOMPARE(server.listen(path + "/inject.sock"), listens);
+        QCOMPARE(isSocket(path + "/inject.sock"), listens);
+        if (listens) {
+            QVERIFY(server.errorString().isEmpty());
+            QCOMPARE(modeOf(path), mode_t(S_IFDIR | 0700));
+        } else {
+            QVERIFY2(server.errorString().contains(path), qPrintable(server.errorString()));
+        }
     }
 
     void onlyForTheUser()
@@ -220,6 +424,7 @@ private slots:
         TInjectionServer second;
         QVERIFY(!second.listen(m_path));
         QVERIFY(!second.isListening());
+        QVERIFY(second.errorString().contains("already listens"));
         QVERIFY(runBeside([&] {
             return InjectMessage(m_path, "\x01"
                                          "a");
@@ -243,9 +448,187 @@ private slots:
         plain.write("keep");
         plain.close();
         QVERIFY(!server.listen(m_path));
+        QVERIFY(server.errorString().contains("no socket"));
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QCOMPARE(plain.readAll(), "keep");
         QVERIFY(plain.remove());
+    }
+
+    // The bytes go to no socket file of another user...
+    void injectRefusesSocketOfOtherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a socket file to another user.");
+        QCOMPARE(::chown(QFile::encodeName(m_path).constData(), OtherUser, OtherUser), 0);
+        QString whyNot;
+        QVERIFY(!runBeside([&] {
+            return InjectMessage(m_path,
+                                 "\x01"
+                                 "a",
+                                 1000, &whyNot);
+        }));
+        QVERIFY2(whyNot.contains("belongs to user 54321"), qPrintable(whyNot));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // ... nor to a program of another user that listens on a socket file
+    // that looks like ours.
+    void injectRefusesListenerOfOtherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can run a program as another user.");
+        QTemporaryDir folder;
+        QCOMPARE(::chown(QFile::encodeName(folder.path()).constData(), OtherUser, OtherUser), 0);
+        const QString path = folder.filePath("squat.sock");
+        const sockaddr_un bound = socketAddress(folder.filePath("squat.tmp"));
+        const sockaddr_un address = socketAddress(path);
+        OtherUserProcess squatter([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            // Bound and listening before the file appears under its name.
+            if (::bind(fd, reinterpret_cast<const sockaddr *>(&bound), sizeof bound) != 0 ||
+                ::listen(fd, 1) != 0 || ::rename(bound.sun_path, address.sun_path) != 0)
+                return -1;
+            pollfd caller = {fd, POLLIN, 0};
+            if (::poll(&caller, 1, 5000) <= 0)
+                return -1;
+            return bytesArriving(::accept(fd, nullptr, nullptr));
+        });
+        QTRY_VERIFY(isSocket(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 0, 0), 0);
+
+        QString whyNot;
+        QVERIFY(!InjectMessage(path, "\x01secret", 1000, &whyNot));
+        QVERIFY2(whyNot.contains("user 54321"), qPrintable(whyNot));
+        QCOMPARE(squatter.report(), 0);
+    }
+
+    // The server serves no program of another user.
+    void serverRefusesClientOfOtherUser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can run a program as another user.");
+        // Let the other user reach the socket, which the server would never do.
+        QCOMPARE(::chmod(QFile::encodeName(m_folder.path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_path).constData(), 0666), 0);
+        const QByteArray message = frame("\x01intruder");
+        const sockaddr_un address = socketAddress(m_path);
+        OtherUserProcess intruder([&] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+                ::write(fd, message.constData(), std::size_t(message.size())) != message.size())
+                return -1;
+            return bytesArriving(fd);
+        });
+        const int answered = intruder.report();
+        QCOMPARE(::chmod(QFile::encodeName(m_folder.path()).constData(), 0700), 0);
+        QCOMPARE(answered, 0);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Clients beyond the limit are closed at once; the others are served,
+    // and a place that comes free is taken again.
+    void clientsBeyondTheLimitAreTurnedAway()
+    {
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < TInjectionServer::MaximumClients; ++i) {
+            clients.push_back(connectClient());
+            QVERIFY(clients.back());
+            QCoreApplication::processEvents();
+        }
+        auto extra = connectClient();
+        QVERIFY(extra);
+        QSignalSpy turnedAway(extra.get(), &QLocalSocket::disconnected);
+        QVERIFY(turnedAway.wait(5000));
+
+        clients.back()->write(frame("\x01last"));
+        QVERIFY(waitAnswers(*clients.back(), 1));
+        clients.front()->disconnectFromServer();
+        clients.front().reset();
+        QTRY_VERIFY(runBeside([&] { return InjectMessage(m_path, "\x01new", 1000); }));
+        QCOMPARE(m_messages.last(), "\x01new");
+    }
+
+    // A burst of more clients than the process has descriptors for leaves
+    // the server listening.
+    void burstOfClientsKeepsTheServer()
+    {
+        constexpr int Burst = 3 * TInjectionServer::MaximumClients;
+        RawClients clients;
+        {
+            const FileLimit limit(openFiles() + Burst + TInjectionServer::MaximumClients + 16);
+            clients.connect(m_path, Burst, true);
+            QCOMPARE(int(clients.fds.size()), Burst);
+            QTRY_COMPARE(clients.open(), TInjectionServer::MaximumClients);
+            QVERIFY(m_server->isListening());
+            QVERIFY(isSocket(m_path));
+            clients.closeAll();
+        }
+        QVERIFY(runBeside([&] {
+            return InjectMessage(m_path,
+                                 "\x01"
+                                 "after",
+                                 5000);
+        }));
+    }
+
+    // Whatever takes the socket away, the server listens again.
+    void lostSocketIsRestored_data()
+    {
+        QTest::addColumn<bool>("descriptorsRunOut"); // else the file is removed
+        QTest::newRow("socket file removed") << false;
+        QTest::newRow("descriptors ran out") << true;
+    }
+    void lostSocketIsRestored()
+    {
+        QFETCH(bool, descriptorsRunOut);
+        if (descriptorsRunOut) {
+            RawClients clients;
+            const FileLimit limit(openFiles() + 8);
+            // Every descriptor taken before the server can accept.
+            clients.connect(m_path, 100, false);
+            QTRY_VERIFY(!m_server->isListening());
+        } else {
+            QVERIFY(QFile::remove(m_path));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->isListening() && isSocket(m_path), 5000);
+        QVERIFY(runBeside([&] {
+            return InjectMessage(m_path,
+                                 "\x01"
+                                 "back",
+                                 5000);
+        }));
+        QCOMPARE(m_messages, QList<QByteArray>{"\x01"
+                                               "back"});
+    }
+
+    // Stalled clients holding unfinished messages may not hold more bytes
+    // together than the budget: the one holding the most is closed.
+    void unfinishedMessagesKeepToTheBudget()
+    {
+        const qint64 part = TInjectionServer::PartialMessageBudget * 3 / 8;
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(connectClient());
+            QVERIFY(clients.back());
+            clients.back()->write(countOnly(TInjectionServer::MaximumMessageSize) +
+                                  QByteArray(part, 'x'));
+        }
+        const auto closed = [&] {
+            int count = 0;
+            for (const auto &client : clients)
+                count += client->state() != QLocalSocket::ConnectedState;
+            return count;
+        };
+        const auto settled = [&] {
+            for (const auto &client : clients) {
+                if (client->state() == QLocalSocket::ConnectedState && client->bytesToWrite() > 0)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+        QCOMPARE(closed(), 1);
+        QVERIFY(runBeside([&] { return InjectMessage(m_path, "\x01small", 5000); }));
     }
 
     void injectMessageWithoutServer()

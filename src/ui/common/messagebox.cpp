@@ -11,6 +11,15 @@ MessagePresenter &presenter()
     static MessagePresenter instance;
     return instance;
 }
+
+// Messages come from language files, errors and file names: plain text,
+// never taken for markup.
+void ShowPlainBox(QMessageBox::Icon icon, QWidget *parent, const QString &text)
+{
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 } // namespace
 
 void SetMessagePresenter(MessagePresenter replacement)
@@ -24,7 +33,7 @@ void ShowMessage(QWidget *parent, const QString &text)
         presenter()(parent, text);
         return;
     }
-    QMessageBox::information(parent, QApplication::applicationName(), text);
+    ShowPlainBox(QMessageBox::Information, parent, text);
 }
 
 void ShowError(QWidget *parent, const QString &text)
@@ -33,7 +42,7 @@ void ShowError(QWidget *parent, const QString &text)
         presenter()(parent, text);
         return;
     }
-    QMessageBox::critical(parent, QApplication::applicationName(), text);
+    ShowPlainBox(QMessageBox::Critical, parent, text);
 }
 
 void RunReportingErrors(QWidget *parent, const std::function<void()> &operation)

@@ -13,9 +13,28 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
+
+// Texts from a language file are plain text. A label would otherwise take
+// one that looks like markup for rich text, and laying out deeply nested
+// markup can take minutes or overflow the stack.
+void SetLabelText(QLabel *label, const QString &value)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+}
+
+// Tool tips have no plain-text switch: a text that would be taken for
+// markup is handed over as markup that shows exactly its characters.
+QString PlainToolTip(const QString &value)
+{
+    if (!Qt::mightBeRichText(value))
+        return value;
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(value.toHtmlEscaped());
+}
 
 // Where a page of a tab widget shows: the tab widget and the page's index.
 struct TabOfPage
@@ -58,7 +77,7 @@ bool SetCaption(QObject *object, const QString &value)
         return true;
     }
     if (auto *label = qobject_cast<QLabel *>(widget)) {
-        label->setText(value);
+        SetLabelText(label, value);
         return true;
     }
     if (auto *groupBox = qobject_cast<QGroupBox *>(widget)) {
@@ -72,8 +91,9 @@ bool SetCaption(QObject *object, const QString &value)
     return false;
 }
 
-bool SetHint(QObject *object, const QString &value)
+bool SetHint(QObject *object, const QString &hint)
 {
+    const QString value = PlainToolTip(hint);
     if (auto *action = qobject_cast<QAction *>(object)) {
         action->setToolTip(value);
         return true;
@@ -96,7 +116,7 @@ bool SetText(QObject *object, const QString &value)
     } else if (auto *button = qobject_cast<QAbstractButton *>(object)) {
         button->setText(value);
     } else if (auto *label = qobject_cast<QLabel *>(object)) {
-        label->setText(value);
+        SetLabelText(label, value);
     } else if (auto *edit = qobject_cast<QLineEdit *>(object)) {
         edit->setText(value);
     } else if (auto *plainEdit = qobject_cast<QPlainTextEdit *>(object)) {

@@ -14,6 +14,7 @@ class QObject;
 // - Hint: the tool tip (a menu's item and a page's tab take it too);
 // - Text: the text of actions, buttons, labels, line edits, text edits and
 //   combo boxes.
+// Every text is shown as plain text, also where it looks like markup.
 // Throws AppError when the name is none of these or the object has no such
 // property.
 void SetPropertyByName(QObject *object, const QString &name, const QString &value);

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,14 +29,50 @@ QDebug operator<<(QDebug debug, const LogByteHit &hit)
     return debug;
 }
 
-LogLayout::LogLayout(int hexCharWidth, int charCellWidth)
-    : m_hexCharWidth(std::max(hexCharWidth, 1)), m_charCellWidth(std::max(charCellWidth, 1))
+namespace {
+
+int digitCount(quint64 value)
+{
+    int digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
+
+qreal widestDigit(const QFontMetricsF &metrics)
+{
+    qreal widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+} // namespace
+
+LogLayout::LogLayout(int hexCharWidth, int charCellWidth, qreal digitWidth)
+    : m_hexCharWidth(std::max(hexCharWidth, 1)), m_charCellWidth(std::max(charCellWidth, 1)),
+      m_digitWidth(std::max<qreal>(digitWidth, 1))
 {}
 
 LogLayout LogLayout::fromFont(const QFont &font)
 {
     const QFontMetrics metrics(font);
-    return LogLayout(metrics.horizontalAdvance(u"_"_s) + 1, metrics.horizontalAdvance(u"W"_s) + 1);
+    return LogLayout(metrics.horizontalAdvance(u"_"_s) + 1, metrics.horizontalAdvance(u"W"_s) + 1,
+                     widestDigit(QFontMetricsF(font)));
+}
+
+int LogLayout::gutterWidthFor(quint64 rowCount) const
+{
+    const quint64 highest = rowCount == 0 ? 0 : rowCount - 1;
+    // Room for any number of as many digits as the highest, so that the
+    // gutter never narrows while rows are added.
+    return std::max(GutterWidth, RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth)));
+}
+
+void LogLayout::setRowCount(quint64 rowCount)
+{
+    m_gutterWidth = gutterWidthFor(rowCount);
+    setClientWidth(m_clientWidth);
 }
 
 void LogLayout::setClientWidth(int width)
@@ -47,10 +84,10 @@ void LogLayout::setClientWidth(int width)
     // width of one byte in both columns allows, less the gap after the last
     // byte, plus a margin of four pixels. The quotient is truncated toward
     // zero, which integer division does for a negative numerator too.
-    const qint64 hexDigits = ((width - GutterWidth - 8) * 3 * a - a * byteWidth) / byteWidth;
+    const qint64 hexDigits = ((width - m_gutterWidth - 8) * 3 * a - a * byteWidth) / byteWidth;
     m_clientWidth = width;
     m_hexAreaWidth = int(std::max(hexDigits + 4, 2 * a));
-    m_charAreaWidth = int(std::max<qint64>(b, width - GutterWidth - m_hexAreaWidth));
+    m_charAreaWidth = int(std::max<qint64>(b, width - m_gutterWidth - m_hexAreaWidth));
     // A byte starts a new line when its two digits and a two-pixel margin
     // would pass the hex column's right edge; the first byte of a line is
     // always drawn.
@@ -78,15 +115,15 @@ qint64 LogLayout::lineCount(qint64 byteCount) const
 
 std::optional<LogByteHit> LogLayout::byteAt(QPoint pos, int rowTop, qint64 byteCount) const
 {
-    const int hexEnd = GutterWidth + m_hexAreaWidth;
-    if (pos.x() > hexEnd + m_charAreaWidth || pos.x() <= GutterWidth)
+    const int hexEnd = m_gutterWidth + m_hexAreaWidth;
+    if (pos.x() > hexEnd + m_charAreaWidth || pos.x() <= m_gutterWidth)
         return std::nullopt;
 
     LogByteHit hit;
     if (pos.x() > hexEnd)
         hit.Column = (pos.x() - hexEnd) / m_charCellWidth;
     else
-        hit.Column = (pos.x() - GutterWidth) / (3 * m_hexCharWidth);
+        hit.Column = (pos.x() - m_gutterWidth) / (3 * m_hexCharWidth);
     hit.Line = std::max(pos.y() - rowTop, 0) / LineHeight;
     hit.Index = qint64(hit.Line) * m_bytesPerLine + hit.Column;
     // Right of the last cell of a line there is no byte, even where the next
@@ -97,15 +134,15 @@ std::optional<LogByteHit> LogLayout::byteAt(QPoint pos, int rowTop, qint64 byteC
 
 QRect LogLayout::hexRect(int column, int line, int rowTop) const
 {
-    const int left = GutterWidth + 3 * m_hexCharWidth * column - 2;
+    const int left = m_gutterWidth + 3 * m_hexCharWidth * column - 2;
     const int top = rowTop + LineHeight * line;
-    const int right = std::min(left + 2 * m_hexCharWidth + 8, GutterWidth + m_hexAreaWidth);
+    const int right = std::min(left + 2 * m_hexCharWidth + 8, m_gutterWidth + m_hexAreaWidth);
     return QRect(left, top, right - left, LineHeight + 1);
 }
 
 QRect LogLayout::charRect(int column, int line, int rowTop) const
 {
-    const int hexEnd = GutterWidth + m_hexAreaWidth;
+    const int hexEnd = m_gutterWidth + m_hexAreaWidth;
     const int left = hexEnd + m_charCellWidth * column + 1;
     const int top = rowTop + LineHeight * line;
     const int right = std::min(left + m_charCellWidth + 2, hexEnd + m_charAreaWidth);

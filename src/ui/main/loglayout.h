@@ -49,27 +49,38 @@ QDebug operator<<(QDebug debug, const LogByteHit &hit);
 //
 // Each byte takes three hex digit cells (two digits and a gap) in the hex
 // column and one cell in the character column. A row is as high as a whole
-// number of 16-pixel lines.
+// number of 16-pixel lines. The gutter at the left shows the row numbers; it
+// widens from its least width when the numbers need more room.
 class LogLayout
 {
 public:
+    // The gutter's least width.
     static constexpr int GutterWidth = 35;
+    // Left edge of the row number in the gutter.
+    static constexpr int RowNumberX = 5;
     static constexpr int LineHeight = 16;
 
     LogLayout() : LogLayout(7, 11) {}
-    // A is the width of one hex digit cell, B of one character cell.
-    LogLayout(int hexCharWidth, int charCellWidth);
+    // A is the width of one hex digit cell, B of one character cell; a row
+    // number takes digitWidth pixels a digit.
+    LogLayout(int hexCharWidth, int charCellWidth, qreal digitWidth = 6);
 
-    // The cell widths of a font: "_" and "W", each plus one pixel.
+    // The cell widths of a font: "_" and "W", each plus one pixel; and its
+    // widest decimal digit.
     [[nodiscard]] static LogLayout fromFont(const QFont &font);
 
     // Lays the columns out for the view's client width.
     void setClientWidth(int width);
+    // Makes the gutter wide enough for the numbers of that many rows (0 to
+    // rowCount - 1) and lays the columns out again.
+    void setRowCount(quint64 rowCount);
+    // The gutter's width for the numbers of that many rows.
+    [[nodiscard]] int gutterWidthFor(quint64 rowCount) const;
 
     [[nodiscard]] int clientWidth() const { return m_clientWidth; }
     [[nodiscard]] int hexCharWidth() const { return m_hexCharWidth; }
     [[nodiscard]] int charCellWidth() const { return m_charCellWidth; }
-    [[nodiscard]] int gutterWidth() const { return GutterWidth; }
+    [[nodiscard]] int gutterWidth() const { return m_gutterWidth; }
     [[nodiscard]] int hexAreaWidth() const { return m_hexAreaWidth; }
     [[nodiscard]] int charAreaWidth() const { return m_charAreaWidth; }
     // How many bytes are drawn on one line of a row (at least one).
@@ -90,11 +101,11 @@ public:
     // left edge of its character cell.
     [[nodiscard]] int hexX(int column) const
     {
-        return 2 + GutterWidth + 3 * m_hexCharWidth * column;
+        return 2 + m_gutterWidth + 3 * m_hexCharWidth * column;
     }
     [[nodiscard]] int charX(int column) const
     {
-        return 2 + GutterWidth + m_hexAreaWidth + m_charCellWidth * column;
+        return 2 + m_gutterWidth + m_hexAreaWidth + m_charCellWidth * column;
     }
     // Top edge of the text of a line of a row.
     [[nodiscard]] static int textY(int rowTop, int line) { return rowTop + 2 + LineHeight * line; }
@@ -118,6 +129,8 @@ public:
 private:
     int m_hexCharWidth;
     int m_charCellWidth;
+    qreal m_digitWidth;
+    int m_gutterWidth = GutterWidth;
     int m_clientWidth = 0;
     int m_hexAreaWidth = 0;
     int m_charAreaWidth = 0;

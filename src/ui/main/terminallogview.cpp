@@ -104,7 +104,7 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
                                          const QRect &area, bool focused,
                                          const QPalette &palette) const
 {
-    const int gutter = LogLayout::GutterWidth;
+    const int gutter = layout.gutterWidth();
     const int hexWidth = layout.hexAreaWidth();
     const int top = clampToInt(std::max<qint64>(rowTop, area.top() - 1));
     const int bottom = clampToInt(std::min<qint64>(rowTop + rowHeight, area.bottom() + 2));
@@ -114,7 +114,8 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
                      focused ? palette.color(QPalette::Highlight) : GutterColour);
     if (rowTop + 1 + LogLayout::LineHeight >= area.top()) {
         painter.setPen(focused ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
-        painter.drawText(QPoint(5, int(rowTop) + 1 + m_ascent), QString::number(index));
+        painter.drawText(QPoint(LogLayout::RowNumberX, int(rowTop) + 1 + m_ascent),
+                         QString::number(index));
     }
 
     const QColor hexBackground = row.valid ? CreamColour : InvalidColour;
@@ -230,6 +231,10 @@ void TTerminalLogView::AddPacketRow(const Datagram &)
         m_focusedRow < 0 ? m_lines.isEmpty() : quint64(m_focusedRow) + 1 == m_lines.size();
     while (m_lines.size() < available)
         m_lines.append(quint64(m_layout.lineCount(byteCount(m_lines.size()))));
+    // A row number of one more digit widens the gutter, which can rewrap
+    // every row.
+    if (m_layout.gutterWidthFor(rowCount()) != m_layout.gutterWidth())
+        relayout(false);
     if (lastRowFocused) {
         m_focusedRow = qint64(m_lines.size() - 1);
         m_scrollToFocused = true;
@@ -247,6 +252,7 @@ void TTerminalLogView::clear()
     m_mouseCursorItem = TMouseCursorItem();
     if (m_byteHintWindow)
         m_byteHintWindow->hide();
+    m_layout.setRowCount(0);
     updateScrollRange();
     viewport()->update();
     emit mouseCursorItemChanged();
@@ -314,6 +320,7 @@ void TTerminalLogView::applyFont()
 void TTerminalLogView::relayout(bool remeasure)
 {
     const LogLayout previous = m_layout;
+    m_layout.setRowCount(rowCount());
     m_layout.setClientWidth(viewport()->width());
     remeasure = remeasure || previous.hexAreaWidth() != m_layout.hexAreaWidth() ||
                 previous.bytesPerLine() != m_layout.bytesPerLine();
@@ -437,7 +444,7 @@ void TTerminalLogView::paintEvent(QPaintEvent *event)
     const QColor background = colours.color(QPalette::Base);
     const int width = viewport()->width();
     const int columnsEnd =
-        LogLayout::GutterWidth + m_layout.hexAreaWidth() + m_layout.charAreaWidth();
+        m_layout.gutterWidth() + m_layout.hexAreaWidth() + m_layout.charAreaWidth();
 
     int paintedBottom = area.top();
     const qint64 firstRow = rowAt(area.top());

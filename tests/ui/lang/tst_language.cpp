@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -121,6 +122,27 @@ private slots:
         QCOMPARE(w.windowTitle(), u"Tarvel Terminal"_s);
         // Messages come from the current file only.
         QCOMPARE(m_language->GetText(u"NoActivePort", u"Built-in"), u"Built-in"_s);
+    }
+
+    // A caption of deeply nested tables, escaped in the file, shows as its
+    // characters: taken for markup, laying it out overflowed the stack.
+    void markupCaptionIsPlainText()
+    {
+        const QString markup = u"<table><tr><td>"_s.repeated(3000) + u"x"_s;
+        QTemporaryDir folder;
+        QFile file(folder.filePath(u"deep.lng.xml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<tarvelterminal><language name=\"Deep\"><forms><fMainTarvelTerm>"
+                   "<lStatus Caption=\"" +
+                   markup.toHtmlEscaped().toUtf8() +
+                   "\"/></fMainTarvelTerm></forms></language></tarvelterminal>");
+        file.close();
+
+        m_language->LoadLanguageFile(file.fileName());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(m_window->lStatus->text(), markup);
+        QCOMPARE(m_window->lStatus->textFormat(), Qt::PlainText);
     }
 
     // Loading applies every section named "forms" in any case.

@@ -5,6 +5,7 @@
 #include "ui/lang/propertybyname.h"
 
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +29,20 @@ class TestPropertyByName : public QObject
         if (where == u"current item")
             return window.cbParity->currentText();
         return object->property(where.toLatin1().constData()).toString();
+    }
+
+    // The characters the user sees for a text shown in that format.
+    static QString Rendered(const QString &text, Qt::TextFormat format)
+    {
+        const bool rich =
+            format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+        return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    }
+
+    static Qt::TextFormat FormatOf(const QObject *object)
+    {
+        const auto *label = qobject_cast<const QLabel *>(object);
+        return label ? label->textFormat() : Qt::AutoText;
     }
 
     static QObject *Find(FixtureWindow &window, const QString &name)
@@ -70,6 +85,34 @@ private slots:
         // "None" is also an item of the parity list, so a combo box can show it.
         SetPropertyByName(target, property, u"None"_s);
         QCOMPARE(Shown(window, target, where), u"None"_s);
+    }
+
+    // Markup in a language file shows as the characters it is made of,
+    // wherever the text lands; laying out nested tables could take minutes.
+    void markupStaysPlainText_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("where");
+
+        QTest::newRow("label Caption") << u"lStatus"_s << u"Caption"_s << u"text"_s;
+        QTest::newRow("label Text") << u"lStatus"_s << u"Text"_s << u"text"_s;
+        QTest::newRow("button Hint") << u"bSend"_s << u"Hint"_s << u"toolTip"_s;
+        QTest::newRow("action Hint") << u"aSaveData"_s << u"Hint"_s << u"toolTip"_s;
+        QTest::newRow("tab page Hint") << u"tsGroup1"_s << u"Hint"_s << u"tab tool tip"_s;
+        QTest::newRow("menu Hint") << u"mimFile"_s << u"Hint"_s << u"menu bar tool tip"_s;
+    }
+    void markupStaysPlainText()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, property);
+        QFETCH(QString, where);
+        FixtureWindow window;
+        QObject *target = Find(window, object);
+        const QString markup = u"<table><tr><td>a &amp;  <b>b</b></td></tr></table>"_s;
+
+        SetPropertyByName(target, property, markup);
+        QCOMPARE(Rendered(Shown(window, target, where), FormatOf(target)), markup);
     }
 
     // A tab page is a window-less widget: its caption belongs on the tab, not

@@ -67,6 +67,39 @@ private slots:
         }
     }
 
+    // The gutter keeps its least width while the row numbers fit in it, and
+    // widens by a digit's width for each digit more; the columns move right
+    // as in a view narrower by as much.
+    void gutterGrowsWithTheRowNumbers_data()
+    {
+        QTest::addColumn<quint64>("rows");
+        QTest::addColumn<int>("gutter");
+
+        QTest::newRow("no rows") << quint64(0) << 35;
+        QTest::newRow("numbers up to 99,999") << quint64(100'000) << 35;
+        QTest::newRow("number 100,000") << quint64(100'001) << 41;
+        QTest::newRow("number 470,861") << quint64(470'862) << 41;
+        QTest::newRow("number 1,000,000") << quint64(1'000'001) << 47;
+        QTest::newRow("largest count") << ~quint64(0) << 5 + 20 * 6;
+    }
+    void gutterGrowsWithTheRowNumbers()
+    {
+        QFETCH(quint64, rows);
+        QFETCH(int, gutter);
+        LogLayout layout = exampleLayout();
+        layout.setRowCount(rows);
+        QCOMPARE(layout.gutterWidth(), gutter);
+        QCOMPARE(layout.clientWidth(), 651);
+
+        LogLayout narrower(7, 11);
+        narrower.setClientWidth(651 - (gutter - 35));
+        QCOMPARE(layout.hexAreaWidth(), narrower.hexAreaWidth());
+        QCOMPARE(layout.bytesPerLine(), narrower.bytesPerLine());
+        QCOMPARE(layout.hexX(0), gutter + 2);
+        QVERIFY(!layout.byteAt(QPoint(gutter, 5), 0, 10));
+        QCOMPARE(layout.byteAt(QPoint(gutter + 1, 5), 0, 10)->Index, 0);
+    }
+
     void rowHeight_data()
     {
         QTest::addColumn<int>("width");

@@ -358,6 +358,43 @@ private slots:
         QVERIFY(!hasTextIn(image, textBand(valid, layout.hexX(4), hexEnd - 1), QColor(0, 0, 255)));
     }
 
+    // Row numbers of any length show whole: the gutter grows with their
+    // digits and is drawn so; it keeps its least width while they fit.
+    void gutterFitsTheRowNumbers_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("ten") << 10;
+        QTest::newRow("a hundred thousand") << 100'000;
+        QTest::newRow("470,862") << 470'862;
+        QTest::newRow("a million and one") << 1'000'001;
+    }
+    void gutterFitsTheRowNumbers()
+    {
+        QFETCH(int, rows);
+        LogFixture log;
+        for (int i = 0; i < rows; ++i)
+            log.store->append(Direction::Rx, QByteArray("A"), true);
+        log.view.AddPacketRow(log.store->at(log.store->end() - 1));
+        log.settle();
+        const LogLayout &layout = log.view.logLayout();
+        const int gutter = layout.gutterWidth();
+        const int numberRight =
+            LogLayout::RowNumberX +
+            QFontMetrics(log.view.font()).horizontalAdvance(QString::number(rows - 1));
+        QVERIFY2(numberRight <= gutter, qPrintable(u"%1 > %2"_s.arg(numberRight).arg(gutter)));
+        if (numberRight <= LogLayout::GutterWidth)
+            QCOMPARE(gutter, LogLayout::GutterWidth);
+
+        const QImage image = log.view.viewport()->grab().toImage();
+        const int bottom = log.view.rowRect(quint64(rows - 1)).bottom();
+        QCOMPARE(image.pixelColor(gutter - 1, bottom),
+                 log.view.palette().color(QPalette::Highlight));
+        QCOMPARE(image.pixelColor(gutter, bottom), QColor(255, 251, 240));
+
+        log.view.clear();
+        QCOMPARE(log.view.logLayout().gutterWidth(), LogLayout::GutterWidth);
+    }
+
     void clearRemovesRowsAndTheByte()
     {
         LogFixture log;
