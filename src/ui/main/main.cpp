@@ -2,6 +2,7 @@
 #include "link/injectionserver.h"
 #include "mainwindow.h"
 #include "tarvelapplication.h"
+#include "ui/common/messagebox.h"
 
 #include <QCommandLineParser>
 #include <QTimer>
@@ -29,8 +30,15 @@ int main(int argc, char *argv[])
     options.process(app);
 
     TfMainTarvelTerm window;
-    window.session().StartInjectionServer(TInjectionServer::defaultPath());
+    const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
+    // Another instance, or a socket the program cannot trust, keeps injected
+    // bytes from this window: the user is told why.
+    if (!injectable && !options.isSet(screenshot)) {
+        QTimer::singleShot(0, &window, [&window] {
+            ShowMessage(&window, window.session().injectionServer()->errorString());
+        });
+    }
     if (options.isSet(screenshot)) {
         QTimer::singleShot(1000, &window, [&] {
             window.grab().save(options.value(screenshot));
