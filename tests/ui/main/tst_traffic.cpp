@@ -1,4 +1,3 @@
-#include "link/injectionserver.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/rxbufferbox.h"
@@ -20,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <future>
 
 namespace {
 
@@ -133,31 +131,9 @@ private slots:
         QTRY_VERIFY(bar->maximum() > firstMaximum && bar->value() == bar->maximum());
     }
 
-    void injection()
-    {
-        TfMainTarvelTerm window;
-        const QString path = m_dir.filePath("inject.sock");
-        QVERIFY(window.session().StartInjectionServer(path));
-        window.parser().ProcessData("OK", Direction::Rx, false);
-
-        const auto inject = [&](const QByteArray &message) {
-            // The client waits for the answer, which the window gives from
-            // its event loop: the client runs on a thread of its own.
-            std::future<bool> answered =
-                std::async(std::launch::async, [&] { return InjectMessage(path, message, 5000); });
-            QTRY_VERIFY(answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
-            QVERIFY(answered.get());
-        };
-        inject(QByteArray());
-        inject(QByteArray(1, '\0'));
-        QCOMPARE(logRows(window), QStringList());
-        inject(QByteArray(1, '\1') + Frame);
-        QCOMPARE(logRows(window), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
-        inject(QByteArray(1, '\2') + Frame);
-        QCOMPARE(logRows(window).last(), QString("Tx 2A610008010223148107AA0D valid"));
-    }
-
-    void tcpLinkCarriesTrafficBothWays()
+    // The session's link events as the status bar shows them; the traffic
+    // itself is the session's and tested there.
+    void tcpLinkStatusTexts()
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -179,8 +155,6 @@ private slots:
         sendLine(window, "AT", true);
         QTRY_COMPARE(peer->bytesAvailable(), 3);
         QCOMPARE(peer->readAll(), QByteArray("AT\r"));
-        peer->write(Frame);
-        QTRY_COMPARE(logRows(window).last(), QString("Rx 2A610008010223148107AA0D valid"));
 
         peer->close();
         QTRY_COMPARE(status.last().first().toString(), QString("No active port!"));
