@@ -1,4 +1,5 @@
 #include "core/apperror.h"
+#include "link/ptypair.h"
 #include "link/serialport.h"
 
 #include <QDir>
@@ -15,55 +16,6 @@
 using namespace Connection;
 
 namespace {
-
-// A pseudo-terminal pair made by socat: COM5 in the mapping folder is the
-// port under test, "peer" is the device at the other end.
-class PtyPair
-{
-public:
-    PtyPair()
-    {
-        qputenv("TARVEL_COM_DIR", QFile::encodeName(m_folder.path()));
-        m_socat.setProcessChannelMode(QProcess::SeparateChannels);
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("-d"), QStringLiteral("-d"),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(portLink()),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peerLink())});
-    }
-    ~PtyPair()
-    {
-        stop();
-        qunsetenv("TARVEL_COM_DIR");
-    }
-
-    // Waits until socat has made both ends.
-    [[nodiscard]] bool waitReady()
-    {
-        QSignalSpy output(&m_socat, &QProcess::readyReadStandardError);
-        QByteArray log;
-        while (!log.contains("starting data transfer loop")) {
-            if (m_socat.state() == QProcess::NotRunning || !output.wait(5000))
-                return false;
-            log += m_socat.readAllStandardError();
-        }
-        return QFileInfo::exists(portLink()) && QFileInfo::exists(peerLink());
-    }
-    void stop()
-    {
-        if (m_socat.state() != QProcess::NotRunning) {
-            m_socat.kill();
-            m_socat.waitForFinished(5000);
-        }
-    }
-
-    [[nodiscard]] QString portLink() const { return m_folder.filePath(QStringLiteral("COM5")); }
-    [[nodiscard]] QString peerLink() const { return m_folder.filePath(QStringLiteral("peer")); }
-    [[nodiscard]] QString portDevice() const { return QFileInfo(portLink()).symLinkTarget(); }
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_socat;
-};
 
 // The peer end, read and written without the class under test.
 class Peer

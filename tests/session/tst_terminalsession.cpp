@@ -1,8 +1,8 @@
 #include "capture/capturerows.h"
 #include "link/injectionserver.h"
+#include "link/ptypair.h"
 #include "session/terminalsession.h"
 
-#include <QProcess>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -146,14 +146,8 @@ private slots:
     // A serial port on a pseudo-terminal pair: the session's end is COM5.
     void serialLinkOpensCarriesAndVanishes()
     {
-        const QString ports = m_dir.filePath("ports");
-        QDir().mkpath(ports);
-        qputenv("TARVEL_COM_DIR", ports.toUtf8());
-        QProcess socat;
-        socat.start("socat", {"pty,raw,echo=0,link=" + ports + "/COM5",
-                              "pty,raw,echo=0,link=" + ports + "/peer"});
-        QVERIFY(socat.waitForStarted());
-        QTRY_VERIFY(QFile::exists(ports + "/COM5") && QFile::exists(ports + "/peer"));
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
 
         TTerminalSession session;
         QSignalSpy opening(&session, &TTerminalSession::serialOpening);
@@ -170,7 +164,7 @@ private slots:
         QCOMPARE(opened.first().first().toString(), QString("COM5: 19200,N,8,1"));
         QCOMPARE(status(node), QString("ok"));
 
-        QSerialPort peer(ports + "/peer");
+        QSerialPort peer(pair.peerLink());
         QVERIFY(peer.open(QIODevice::ReadWrite));
         session.SendLine("AT\r");
         QByteArray received;
@@ -181,8 +175,7 @@ private slots:
 
         // The device vanishes: the link ends and nothing hangs.
         const int closedBefore = closed.size();
-        socat.terminate();
-        QVERIFY(socat.waitForFinished());
+        pair.stop();
         QTRY_VERIFY(!session.isLinkOpen());
         QCOMPARE(closed.size(), closedBefore + 1);
         QFile::remove("config.xml");

@@ -3,13 +3,13 @@
 #include "ui/main/rxbufferbox.h"
 #include "ui/main/terminallogview.h"
 
+#include "link/ptypair.h"
 #include "logrows.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSerialPort>
@@ -18,7 +18,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
 
 namespace {
 
@@ -184,14 +183,8 @@ private slots:
     // A serial port on a pseudo-terminal pair: the program's end is COM5.
     void serialLinkOpensCarriesAndVanishes()
     {
-        const QString ports = m_dir.filePath("ports");
-        QDir().mkpath(ports);
-        qputenv("TARVEL_COM_DIR", ports.toUtf8());
-        QProcess socat;
-        socat.start("socat", {"pty,raw,echo=0,link=" + ports + "/COM5",
-                              "pty,raw,echo=0,link=" + ports + "/peer"});
-        QVERIFY(socat.waitForStarted());
-        QTRY_VERIFY(QFile::exists(ports + "/COM5") && QFile::exists(ports + "/peer"));
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
 
         TfMainTarvelTerm window;
         QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
@@ -207,7 +200,7 @@ private slots:
                  QStringList({"No active port!", "opening comport COM5", "COM5: 19200,N,8,1"}));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
 
-        QSerialPort peer(ports + "/peer");
+        QSerialPort peer(pair.peerLink());
         QVERIFY(peer.open(QIODevice::ReadWrite));
         sendLine(window, "AT", true);
         QByteArray received;
@@ -217,8 +210,7 @@ private slots:
         QTRY_COMPARE(logRows(window).last(), QString("Rx 2A610008010223148107AA0D valid"));
 
         // The device vanishes: the link ends and nothing hangs.
-        socat.terminate();
-        QVERIFY(socat.waitForFinished());
+        pair.stop();
         QTRY_VERIFY(!window.session().isLinkOpen());
         QCOMPARE(status.last().first().toString(), QString("No active port!"));
     }
