@@ -1,10 +1,10 @@
-// Figures of the main window draining real links at full speed, on the
-// offscreen platform: a TCP peer on 127.0.0.1 and a pseudo-terminal pair made
-// by socat, each measured beside a plain reader of the same link fed by the
-// same peer in the same run.
+// Figures of the session, and of the main window around it, draining real
+// links at full speed (the window on the offscreen platform): a TCP peer on
+// 127.0.0.1 and a pseudo-terminal pair made by socat, each measured beside a
+// plain reader of the same link fed by the same peer in the same run.
 //
 // The peers are this program started again in a peer mode, so that the CPU
-// time and memory measured here are the window's alone:
+// time and memory measured here are the program's alone:
 //   --peer-tcp FILE         listens on 127.0.0.1, prints its port, sends FILE
 //                           to the first connection at full speed, closes.
 //   --peer-pty FILE PATH    opens the pseudo-terminal PATH, prints "ready",
@@ -45,6 +45,7 @@
 // tenth of it. The program exits 0 whatever the figures are.
 
 #include "capture/tarvelparser.h"
+#include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/rxbufferbox.h"
@@ -619,31 +620,71 @@ PlainRun plainSerial(const QString &trafficName, const QString &folder, quint64 
     return run;
 }
 
-// Drives a fresh main window through one link until `bytes` bytes have been
-// received. `open` opens the link and starts the peer's sending;
-// `bytesOffLink`, where the link is read apart from the processing, counts
-// the bytes read off it.
-Figures programRun(quint64 bytes, const QString &folder, const QString &trafficName,
-                   const std::function<bool(TfMainTarvelTerm &)> &open,
-                   const std::function<quint64(TfMainTarvelTerm &)> &bytesOffLink = {})
+// What a run drives: the session alone, as a program without a window
+// would, or the main window around its session, with the log and the
+// receive-buffer box drawing.
+class Program
 {
-    Figures figures;
-    auto window = std::make_unique<TfMainTarvelTerm>();
-    window->show();
+public:
+    explicit Program(bool withWindow)
     {
+        if (!withWindow) {
+            m_session = std::make_unique<TTerminalSession>();
+            return;
+        }
+        m_window = std::make_unique<TfMainTarvelTerm>();
+        m_window->show();
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 200)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    ~Program()
+    {
+        session().OpenConnection(pugi::xml_node());
+        m_window.reset();
+        m_session.reset();
+        QCoreApplication::processEvents();
+        ::malloc_trim(0);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    [[nodiscard]] TTerminalSession &session() const
+    {
+        return m_window ? m_window->session() : *m_session;
+    }
+    [[nodiscard]] TfMainTarvelTerm *window() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<TfMainTarvelTerm> m_window;
+    std::unique_ptr<TTerminalSession> m_session;
+};
+
+using OpenLink = std::function<bool(TTerminalSession &)>;
+using BytesOffLink = std::function<quint64(TTerminalSession &)>;
+
+// Drives a fresh session, or main window, through one link until `bytes`
+// bytes have been received. `open` opens the link and starts the peer's
+// sending; `bytesOffLink`, where the link is read apart from the
+// processing, counts the bytes read off it.
+Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
+                   const QString &trafficName, const OpenLink &open,
+                   const BytesOffLink &bytesOffLink = {})
+{
+    Figures figures;
+    Program program(withWindow);
+    TTerminalSession &session = program.session();
     PaintCounter logPaints;
     PaintCounter bufferPaints;
-    window->logView()->viewport()->installEventFilter(&logPaints);
-    window->rxBufferBox()->viewport()->installEventFilter(&bufferPaints);
+    if (TfMainTarvelTerm *window = program.window()) {
+        window->logView()->viewport()->installEventFilter(&logPaints);
+        window->rxBufferBox()->viewport()->installEventFilter(&bufferPaints);
+    }
 
     QEventLoop loop;
     QElapsedTimer sinceProgress;
-    QObject::connect(&window->session(), &TTerminalSession::received, &loop, [&](qsizetype count) {
+    QObject::connect(&session, &TTerminalSession::received, &loop, [&](qsizetype count) {
         // The session has split the chunk before it tells.
         figures.bytes += quint64(count);
         ++figures.reads;
@@ -681,12 +722,12 @@ Figures programRun(quint64 bytes, const QString &folder, const QString &trafficN
     clock.start();
     std::optional<DrainWatch> drain;
     if (bytesOffLink)
-        drain.emplace([&window, &bytesOffLink] { return bytesOffLink(*window); }, bytes, clock);
+        drain.emplace([&session, &bytesOffLink] { return bytesOffLink(session); }, bytes, clock);
     sinceProgress.start();
     probe.start(ProbeIntervalMs);
     probeClock.start();
     watchdog.start(500);
-    if (open(*window))
+    if (open(session))
         loop.exec();
     else
         figures.note = QStringLiteral("the link did not open");
@@ -708,12 +749,16 @@ Figures programRun(quint64 bytes, const QString &folder, const QString &trafficN
     figures.logPaints = logPaints.count;
     figures.bufferPaints = bufferPaints.count;
 
-    const TTarvelParser &parser = window->parser();
+    TTarvelParser &parser = session.parser();
     const DatagramRange &capture = parser.capture();
     figures.datagrams = capture.size();
-    figures.logRows = window->logView()->rowCount();
     figures.storeMemory = capture.store()->memoryUsage();
-    figures.viewMemory = window->logView()->memoryUsage();
+    if (const TfMainTarvelTerm *window = program.window()) {
+        figures.logRows = window->logView()->rowCount();
+        figures.viewMemory = window->logView()->memoryUsage();
+    } else {
+        figures.logRows = figures.datagrams;
+    }
     figures.pending = quint64(parser.pending(Direction::Rx).size());
     for (quint64 i = 0; i < capture.size(); ++i)
         figures.capturedPlusPending += quint64(capture.at(i).data.size());
@@ -722,19 +767,17 @@ Figures programRun(quint64 bytes, const QString &folder, const QString &trafficN
     const QString captureName = folder + QStringLiteral("/capture.xml");
     QElapsedTimer saveClock;
     saveClock.start();
-    RunReportingErrors(window.get(), [&] { window->parser().SaveToFile(captureName); });
+    RunReportingErrors(program.window(), [&] { parser.SaveToFile(captureName); });
     figures.saveSeconds = double(saveClock.nsecsElapsed()) / 1e9;
     figures.saved = checkCaptureFile(captureName, trafficName);
     QFile::remove(captureName);
-
-    window->session().OpenConnection(pugi::xml_node());
-    window.reset();
-    QCoreApplication::processEvents();
-    ::malloc_trim(0);
+    // The next run starts afresh: a window would reopen this run's link.
+    QFile::remove(folder + QStringLiteral("/config.xml"));
     return figures;
 }
 
-Figures programTcp(quint64 bytes, const QString &folder, const QString &trafficName)
+Figures programTcp(bool withWindow, quint64 bytes, const QString &folder,
+                   const QString &trafficName)
 {
     QProcess peer;
     startPeer(peer, {QStringLiteral("--peer-tcp"), trafficName});
@@ -744,16 +787,16 @@ Figures programTcp(quint64 bytes, const QString &folder, const QString &trafficN
         return {};
     }
     Figures figures = programRun(
-        bytes, folder, trafficName,
-        [&](TfMainTarvelTerm &window) {
-            pugi::xml_node node = window.config().root().append_child("CONNECTION");
+        withWindow, bytes, folder, trafficName,
+        [&](TTerminalSession &session) {
+            pugi::xml_node node = session.config().root().append_child("CONNECTION");
             node.append_attribute("type") = "TCP";
             node.append_attribute("ip") = "127.0.0.1";
             node.append_attribute("port") = port.constData();
-            window.session().OpenConnection(node);
+            session.OpenConnection(node);
             return true;
         },
-        [](TfMainTarvelTerm &window) { return window.session().tcpClient().bytesRead(); });
+        [](TTerminalSession &session) { return session.tcpClient().bytesRead(); });
     peer.waitForFinished(5000);
     if (peer.exitCode() != 0 || peer.readAll().trimmed().toULongLong() != bytes)
         figures.note = QStringLiteral("the peer did not send everything");
@@ -761,7 +804,8 @@ Figures programTcp(quint64 bytes, const QString &folder, const QString &trafficN
     return figures;
 }
 
-Figures programSerial(quint64 bytes, const QString &folder, const QString &trafficName)
+Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
+                      const QString &trafficName)
 {
     Pseudoterminals pair(folder);
     if (!pair.ready())
@@ -772,18 +816,19 @@ Figures programSerial(quint64 bytes, const QString &folder, const QString &traff
         finish(peer);
         return {};
     }
-    Figures figures = programRun(bytes, folder, trafficName, [&](TfMainTarvelTerm &window) {
-        pugi::xml_node node = window.config().root().append_child("CONNECTION");
-        node.append_attribute("type") = "serial";
-        node.append_attribute("port") = SerialPortNumber;
-        node.append_attribute("baudrate") = 115200;
-        window.session().OpenConnection(node);
-        if (!window.session().serialPort().isOpen())
-            return false;
-        peer.write("go\n");
-        peer.waitForBytesWritten();
-        return true;
-    });
+    Figures figures =
+        programRun(withWindow, bytes, folder, trafficName, [&](TTerminalSession &session) {
+            pugi::xml_node node = session.config().root().append_child("CONNECTION");
+            node.append_attribute("type") = "serial";
+            node.append_attribute("port") = SerialPortNumber;
+            node.append_attribute("baudrate") = 115200;
+            session.OpenConnection(node);
+            if (!session.serialPort().isOpen())
+                return false;
+            peer.write("go\n");
+            peer.waitForBytesWritten();
+            return true;
+        });
     finish(peer);
     return figures;
 }
@@ -1031,7 +1076,7 @@ int main(int argc, char **argv)
 
     const QString trafficName = folder.filePath(QStringLiteral("traffic.bin"));
     const Mix mix = writeTraffic(trafficName, tcpBytes);
-    std::printf("Main window draining real links, offscreen; traffic of %.0f MB (serial: the "
+    std::printf("Session and main window draining real links; traffic of %.0f MB (serial: the "
                 "first %.0f MB):\n",
                 double(tcpBytes) / Megabyte, double(serialBytes) / Megabyte);
     const char *kinds[] = {"12-byte format-97 frames", "short CR lines", "random runs + CR"};
@@ -1048,17 +1093,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    Column tcp;
-    tcp.name = "TCP 127.0.0.1";
-    std::printf("\nTCP peer on 127.0.0.1 ...\n");
-    std::fflush(stdout);
-    tcp.plain = plainTcp(trafficName, tcpBytes);
-    tcp.program = programTcp(tcpBytes, folder.path(), trafficName);
-
-    Column serial;
-    serial.name = "serial (pty)";
-    std::printf("pseudo-terminal pair (COM%d) ...\n", SerialPortNumber);
-    std::fflush(stdout);
     const QString serialTraffic = folder.filePath(QStringLiteral("serial.bin"));
     {
         QFile whole(trafficName);
@@ -1066,14 +1100,28 @@ int main(int argc, char **argv)
         if (whole.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly))
             part.write(whole.read(qint64(serialBytes)));
     }
-    serial.plain = plainSerial(serialTraffic, folder.path(), serialBytes);
-    serial.program = programSerial(serialBytes, folder.path(), serialTraffic);
+    // Each link twice: the session alone, then the main window around it,
+    // each beside a plain reader timed in the same stretch.
+    QList<Column> columns;
+    for (const bool withWindow : {false, true}) {
+        Column tcp;
+        tcp.name = withWindow ? "TCP, window" : "TCP, session";
+        std::printf("\n%s (peer on 127.0.0.1) ...\n", tcp.name);
+        std::fflush(stdout);
+        tcp.plain = plainTcp(trafficName, tcpBytes);
+        tcp.program = programTcp(withWindow, tcpBytes, folder.path(), trafficName);
+        tcp.alone = splitterAlone(trafficName);
+        columns << tcp;
 
-    std::printf("splitter alone ...\n");
-    std::fflush(stdout);
-    tcp.alone = splitterAlone(trafficName);
-    serial.alone = splitterAlone(serialTraffic);
-    const QList<Column> columns = {tcp, serial};
+        Column serial;
+        serial.name = withWindow ? "serial (pty), window" : "serial (pty), session";
+        std::printf("%s (COM%d) ...\n", serial.name, SerialPortNumber);
+        std::fflush(stdout);
+        serial.plain = plainSerial(serialTraffic, folder.path(), serialBytes);
+        serial.program = programSerial(withWindow, serialBytes, folder.path(), serialTraffic);
+        serial.alone = splitterAlone(serialTraffic);
+        columns << serial;
+    }
     printReport(columns);
     return 0;
 }
