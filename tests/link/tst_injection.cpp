@@ -46,9 +46,10 @@ auto runBeside(Call call)
 {
     decltype(call()) result{};
     QScopedPointer<QThread> thread(QThread::create([&] { result = call(); }));
-    QSignalSpy finished(thread.get(), &QThread::finished);
     thread->start();
-    if (!finished.wait(10000))
+    // Polled rather than awaited as a signal: a call that ends before the
+    // wait begins must count too.
+    if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 10000))
         qFatal("client call did not end");
     return result;
 }
@@ -563,11 +564,13 @@ private slots:
             QVERIFY(isSocket(m_path));
             clients.closeAll();
         }
-        QVERIFY(runBeside([&] {
+        // The server takes the closings in from its event loop; until then
+        // it may still be full.
+        QTRY_VERIFY(runBeside([&] {
             return InjectMessage(m_path,
                                  "\x01"
                                  "after",
-                                 5000);
+                                 1000);
         }));
     }
 
