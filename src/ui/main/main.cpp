@@ -1,49 +1,78 @@
+#include "commandline.h"
+#include "core/appversion.h"
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
 
-#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 
-#include <cstring>
+#include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+void printLine(FILE *stream, const QString &text)
 {
-    // `--inject rx|tx HEX` hands bytes to the running program and exits.
-    if (argc > 1 && std::strcmp(argv[1], "--inject") == 0) {
-        QCoreApplication app(argc, argv);
-        return RunInjectCommand(app.arguments().mid(2));
-    }
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
 
+CommandLine readCommandLine(int argc, char *argv[])
+{
+    // Help, version and injection need no display: the command line is
+    // read before any window system is touched.
+    QCoreApplication app(argc, argv);
+    return ParseCommandLine(QCoreApplication::arguments());
+}
+
+int runWindow(int argc, char *argv[], const CommandLine &commandLine)
+{
     TarvelApplication app(argc, argv);
-
-    QCommandLineParser options;
-    options.addHelpOption();
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the main window to <file> "
-                       "once it is shown, then quit."),
-        QStringLiteral("file"));
-    options.addOption(screenshot);
-    options.process(app);
-
     TfMainTarvelTerm window;
     const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
-    // Another instance, or a socket the program cannot trust, keeps injected
-    // bytes from this window: the user is told why.
-    if (!injectable && !options.isSet(screenshot)) {
+    if (!commandLine.screenshot.isEmpty()) {
+        QTimer::singleShot(1000, &window, [&] {
+            window.grab().save(commandLine.screenshot);
+            window.close();
+        });
+    } else if (!injectable) {
+        // Another instance, or a socket the program cannot trust, keeps
+        // injected bytes from this window: the user is told why.
         QTimer::singleShot(0, &window, [&window] {
             ShowMessage(&window, window.session().injectionServer()->errorString());
         });
     }
-    if (options.isSet(screenshot)) {
-        QTimer::singleShot(1000, &window, [&] {
-            window.grab().save(options.value(screenshot));
-            window.close();
-        });
-    }
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case CommandLine::Action::Fail:
+        printLine(stderr, QStringLiteral("tarvel-terminal: ") + commandLine.error);
+        return ExitBadArguments;
+    case CommandLine::Action::ShowHelp:
+        std::fputs(commandLine.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        printLine(stdout, QStringLiteral("tarvel-terminal ") + GetAppVersion());
+        return 0;
+    case CommandLine::Action::Inject: {
+        QCoreApplication app(argc, argv);
+        return RunInjectCommand(commandLine.injectArguments);
+    }
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (const QString error = EnterWorkingFolder(commandLine); !error.isEmpty()) {
+        printLine(stderr, QStringLiteral("tarvel-terminal: ") + error);
+        return ExitBadArguments;
+    }
+    return runWindow(argc, argv, commandLine);
 }

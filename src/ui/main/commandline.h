@@ -1,0 +1,49 @@
+#pragma once
+
+#include "link/injectioncommand.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the program's command line asks for. One parser knows every option,
+// so that --help lists them all.
+struct CommandLine
+{
+    enum class Action
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Inject,
+        Fail
+    };
+    Action action = Action::Run;
+    // Fail: the one-line reason.
+    QString error;
+    // ShowHelp: the whole text.
+    QString helpText;
+    // Inject: the direction and, when given, the hex text.
+    QStringList injectArguments;
+    // The working folder asked for with -C; empty to stay where started.
+    QString directory;
+    // Started from the desktop launcher: work in the user's folder for the program.
+    bool launcher = false;
+    // Save a picture of the main window to this file, then quit.
+    QString screenshot;
+};
+
+// The exit code for arguments the program does not take (as for --inject's).
+constexpr int ExitBadArguments = InjectUsageError;
+
+// Parses the arguments, the program's name first. Qt's own options for
+// the window system (-platform, -display, -style ...) are left to the
+// application object. Needs a QCoreApplication for the help text.
+[[nodiscard]] CommandLine ParseCommandLine(const QStringList &arguments);
+
+// The folder the launcher starts the program in: $XDG_CONFIG_HOME/tarvel-terminal.
+[[nodiscard]] QString LauncherFolder();
+
+// Makes the folder the command line asks for the working folder, creating
+// the launcher's folder when missing. Returns a one-line reason when it
+// cannot, else an empty string.
+[[nodiscard]] QString EnterWorkingFolder(const CommandLine &commandLine);

@@ -1,0 +1,160 @@
+#include "ui/main/commandline.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Action = CommandLine::Action;
+
+// The command line: what each argument list asks for, and the real program
+// answering --version, --help, bad arguments and -C without a display.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Runs the built program with the arguments; no display, no platform.
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    Run run(const QStringList &arguments, const QProcessEnvironment &extra = {})
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(extra);
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARVEL_PROGRAM), arguments);
+        if (!program.waitForFinished(30000))
+            program.kill();
+        return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+                program.readAllStandardOutput(), program.readAllStandardError()};
+    }
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("detail"); // directory, screenshot, injection or error
+
+        QTest::newRow("nothing") << QStringList{} << Action::Run << QString();
+        QTest::newRow("-C") << QStringList{"-C", "/tmp/x"} << Action::Run << "/tmp/x";
+        QTest::newRow("--directory=")
+            << QStringList{"--directory=/tmp/y"} << Action::Run << "/tmp/y";
+        QTest::newRow("screenshot")
+            << QStringList{"--screenshot", "a.png"} << Action::Run << "a.png";
+        QTest::newRow("window-system options pass")
+            << QStringList{"-platform", "offscreen", "-style=fusion", "-reverse"} << Action::Run
+            << QString();
+        QTest::newRow("help") << QStringList{"--help"} << Action::ShowHelp << QString();
+        QTest::newRow("version") << QStringList{"--version"} << Action::ShowVersion << QString();
+        QTest::newRow("inject") << QStringList{"--inject", "rx", "2A61"} << Action::Inject
+                                << "rx 2A61";
+        QTest::newRow("inject without bytes")
+            << QStringList{"--inject", "tx"} << Action::Inject << "tx";
+        QTest::newRow("inject, two texts") << QStringList{"--inject", "tx", "00", "11"}
+                                           << Action::Fail << "--inject takes one hex text.";
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus"} << Action::Fail << "Unknown option 'bogus'.";
+        QTest::newRow("stray argument")
+            << QStringList{"file.xml"} << Action::Fail << "Unexpected argument 'file.xml'.";
+        QTest::newRow("-C without folder")
+            << QStringList{"-C"} << Action::Fail << "Missing value after '-C'.";
+        QTest::newRow("both folders") << QStringList{"-C", "x", "--launcher"} << Action::Fail
+                                      << "--directory and --launcher exclude each other.";
+    }
+    void parse()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(QString, detail);
+        const CommandLine line = ParseCommandLine(QStringList{"tarvel-terminal"} + arguments);
+        QCOMPARE(line.action, action);
+        switch (action) {
+        case Action::Fail:
+            QCOMPARE(line.error, detail);
+            break;
+        case Action::Inject:
+            QCOMPARE(line.injectArguments.join(u' '), detail);
+            break;
+        case Action::Run:
+            QCOMPARE(line.directory.isEmpty() ? line.screenshot : line.directory, detail);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void launcherFolderIsCreatedUnderTheConfigHome()
+    {
+        const QString home = m_dir.filePath("config-home");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const QString before = QDir::currentPath();
+        CommandLine line;
+        line.launcher = true;
+        QCOMPARE(EnterWorkingFolder(line), QString());
+        QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+                 QFileInfo(home + "/tarvel-terminal").canonicalFilePath());
+        QDir::setCurrent(before);
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void versionAndHelpNeedNoDisplay()
+    {
+        const Run version = run({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("tarvel-terminal 1.0.0.0\n"));
+        const Run help = run({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *option : {"--help", "--version", "--directory", "--launcher", "--inject",
+                                   "--screenshot", "Tarvel protocol"})
+            QVERIFY2(help.out.contains(option), option);
+    }
+
+    void badArgumentsExitWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"--bogus"};
+        QTest::newRow("missing folder") << QStringList{"-C", m_dir.filePath("missing")};
+        QTest::newRow("bad direction") << QStringList{"--inject", "up", "00"};
+    }
+    void badArgumentsExitWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        const Run result = run(arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY(!result.err.isEmpty());
+    }
+
+    void injectionWithoutAProgramExitsWithOne()
+    {
+        QProcessEnvironment socket;
+        socket.insert("TARVEL_INJECT_SOCKET", m_dir.filePath("nobody.sock"));
+        QCOMPARE(run({"--inject", "rx", "00"}, socket).exitCode, 1);
+    }
+
+    void directoryHoldsTheConfiguration()
+    {
+        const QString folder = m_dir.filePath("work");
+        QVERIFY(QDir().mkpath(folder));
+        QProcessEnvironment offscreen;
+        offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+        offscreen.insert("TARVEL_INJECT_SOCKET", m_dir.filePath("work.sock"));
+        const Run result =
+            run({"-C", folder, "--screenshot", m_dir.filePath("shot.png")}, offscreen);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(QFileInfo::exists(folder + "/config.xml"));
+        QVERIFY(QFileInfo::exists(m_dir.filePath("shot.png")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
