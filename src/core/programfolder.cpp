@@ -1,5 +1,7 @@
 #include "programfolder.h"
 
+#include "installlayout_config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +9,7 @@
 QString ProgramFolder()
 {
     const QString executableFolder = QCoreApplication::applicationDirPath();
-    const QString installed = executableFolder + QStringLiteral("/../share/tarvel-terminal");
+    const QString installed = executableFolder + QStringLiteral("/" TARVEL_DATA_FROM_PROGRAM);
     if (QFileInfo(installed).isDir())
         return QDir(installed).canonicalPath() + u'/';
     return executableFolder + u'/';

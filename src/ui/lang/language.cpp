@@ -27,9 +27,24 @@ TLanguage::TLanguage(QObject *parent) : QObject(parent), showMessage(ShowMessage
 
 TLanguage::~TLanguage() = default;
 
+namespace {
+
+// A remembered file that is gone, because the program was moved or updated
+// to another folder, is looked for under its name among the shipped ones.
+QString existingLanguageFile(const QString &fullName)
+{
+    if (QFileInfo(fullName).isFile())
+        return fullName;
+    const QString shipped =
+        ProgramFolder() + QStringLiteral("tt.files/") + QFileInfo(fullName).fileName();
+    return QFileInfo(shipped).isFile() ? shipped : fullName;
+}
+
+} // namespace
+
 void TLanguage::LoadLanguageFile(const QString &fileName)
 {
-    const QString fullName = ResolveProgramPath(fileName);
+    const QString fullName = existingLanguageFile(ResolveProgramPath(fileName));
     if (!QFileInfo(fullName).isFile()) {
         showMessage(QStringLiteral("Language file:\"%1\" not found!").arg(fullName));
         return;

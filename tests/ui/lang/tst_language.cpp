@@ -239,6 +239,21 @@ private slots:
                  u"No active port (English file)"_s);
     }
 
+    // A remembered file whose folder is gone is taken from the shipped ones
+    // under the same name.
+    void goneFileFallsBackToTheShippedOne()
+    {
+        const QString shipped = ProgramFolder() + u"tt.files/"_s;
+        QVERIFY(QDir().mkpath(shipped));
+        const auto removeCopy = qScopeGuard([&] { QFile::remove(shipped + u"en.lng.xml"_s); });
+        QVERIFY(QFile::copy(DataFile(u"en.lng.xml"_s), shipped + u"en.lng.xml"_s));
+
+        m_language->LoadLanguageFile(u"/usr/share/moved-away/tt.files/en.lng.xml"_s);
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_language->GetLanguageFileName(), shipped + u"en.lng.xml"_s);
+        QCOMPARE(m_window->bSend->text(), u"Send"_s);
+    }
+
     void malformedFileKeepsCurrentLanguage()
     {
         LoadEnglish();

@@ -1,0 +1,23 @@
+# A Debian package: `cpack -G DEB` in the build folder (scripts/package.sh
+# builds a Release tree and runs it). The dependencies come from
+# dpkg-shlibdeps; the binary is stripped.
+set(CPACK_PACKAGE_NAME tarvel-terminal)
+set(CPACK_PACKAGE_VENDOR "Tarvel")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Terminal for Tarvel protocol devices on a serial port or TCP")
+set(CPACK_PACKAGE_CONTACT "Tarvel <terminal@tarvel.example.com>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Shows every byte that passes between the computer and a device as a log of\n\
+datagrams, cuts the traffic into lines and format-97 frames, sends bytes in a\n\
+brace notation, composes frames field by field, keeps presets and saves\n\
+captures as XML.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
