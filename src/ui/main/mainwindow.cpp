@@ -2,6 +2,7 @@
 
 #include "capturecommands.h"
 #include "core/appversion.h"
+#include "core/programfolder.h"
 #include "core/xmlattribute.h"
 #include "link/connectionnode.h"
 #include "rxbufferbox.h"
@@ -12,6 +13,7 @@
 #include "ui/common/namedobject.h"
 #include "ui/lang/language.h"
 #include "ui/lang/languagemenu.h"
+#include "ui/lang/localelanguage.h"
 #include "ui/link/linkcommands.h"
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -507,6 +510,7 @@ void TfMainTarvelTerm::FormShow()
     centreOnScreen();
     switch (config().load()) {
     case ConfigFile::LoadResult::Missing:
+        loadLocaleLanguage();
         break;
     case ConfigFile::LoadResult::Unreadable: {
         QString message = config().errorMessage();
@@ -530,6 +534,16 @@ void TfMainTarvelTerm::FormShow()
     SetStatusText(QString());
     frPaket1->SelectDataCell();
     RightJustifyMenuItems();
+}
+
+// A first start speaks the user's language when a shipped file has it; the
+// choice is remembered like one from the menu.
+void TfMainTarvelTerm::loadLocaleLanguage()
+{
+    const QString file = LocaleLanguageFile(QLocale::system().uiLanguages(),
+                                            ProgramFolder() + QStringLiteral("tt.files"));
+    if (!file.isEmpty())
+        RunReportingErrors(this, [&file] { Language().LoadLanguageFile(file); });
 }
 
 void TfMainTarvelTerm::loadRememberedLanguage()

@@ -81,6 +81,7 @@ private:
     void FormCreate();
     void connectTranslator();
     void loadRememberedLanguage();
+    void loadLocaleLanguage();
     void buildLayout();
     QWidget *buildPresetBar();
     QWidget *buildBottomArea();

@@ -141,6 +141,41 @@ private slots:
         QCOMPARE(run({"--inject", "rx", "00"}, socket).exitCode, 1);
     }
 
+    // With no config.xml, the program starts in the language of the user's
+    // locale when a shipped file has it, and remembers it.
+    void firstStartFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("English") << "en_GB"
+                                 << "tt.lng.en.xml";
+        QTest::newRow("Czech") << "cs_CZ"
+                               << "tt.lng.cs.xml";
+        QTest::newRow("German: built-in texts") << "de_DE" << QString();
+    }
+    void firstStartFollowsTheLocale()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, remembered);
+        QTemporaryDir folder;
+        QProcessEnvironment environment;
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("TARVEL_INJECT_SOCKET", folder.filePath("s.sock"));
+        environment.insert("LANGUAGE", language);
+        environment.insert("LC_ALL", language + ".UTF-8");
+        QCOMPARE(
+            run({"-C", folder.path(), "--screenshot", folder.filePath("shot.png")}, environment)
+                .exitCode,
+            0);
+        QFile config(folder.filePath("config.xml"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray text = config.readAll();
+        if (remembered.isEmpty())
+            QVERIFY(!text.contains("tt.lng."));
+        else
+            QVERIFY2(text.contains(remembered.toUtf8()), text.constData());
+    }
+
     void directoryHoldsTheConfiguration()
     {
         const QString folder = m_dir.filePath("work");
