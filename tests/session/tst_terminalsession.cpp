@@ -1,5 +1,6 @@
 #include "capture/capturerows.h"
 #include "link/injectionserver.h"
+#include "session/receivehold.h"
 #include "session/terminalsession.h"
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -34,6 +36,38 @@ QString status(const pugi::xml_node &node)
 {
     return QString::fromUtf8(node.attribute("status").value());
 }
+
+// Sends a message from a thread of its own (the session answers from its
+// event loop) and tells whether it was answered.
+bool inject(const QString &path, const QByteArray &message)
+{
+    std::future<bool> answered =
+        std::async(std::launch::async, [&] { return InjectMessage(path, message, 5000); });
+    while (answered.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return answered.get();
+}
+
+// A session whose TCP link is open to a peer on the loopback.
+struct TcpLinkedSession
+{
+    QTcpServer server;
+    std::unique_ptr<TTerminalSession> session;
+    QTcpSocket *peer = nullptr;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost))
+            return false;
+        session = std::make_unique<TTerminalSession>();
+        session->OpenConnection(tcpNode(*session, server.serverPort()));
+        // The session connects from its event loop.
+        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return QTest::qWaitFor([&] { return session->isLinkOpen(); }, 5000);
+    }
+};
 
 } // namespace
 
@@ -91,6 +125,88 @@ private slots:
         QCOMPARE(rows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
         inject(QByteArray(1, '\2') + Frame);
         QCOMPARE(rows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
+    }
+
+    // What comes while received bytes are held (a capture being opened)
+    // reaches the splitter only when the hold ends, in the order it came.
+    void heldBytesFollowInOrder()
+    {
+        TcpLinkedSession linked;
+        QVERIFY(linked.open());
+        TTerminalSession &session = *linked.session;
+        const QString path = m_dir.filePath("held.sock");
+        QVERIFY(session.StartInjectionServer(path));
+        {
+            const TReceiveHold hold(session);
+            linked.peer->write("FIRST\r");
+            QVERIFY(linked.peer->waitForBytesWritten(5000));
+            QVERIFY(QTest::qWaitFor([&] { return session.tcpClient().bytesRead() == 6; }, 5000));
+            QVERIFY(inject(path, QByteArray(1, '\2') + "INJECTED"));
+            // Let queued hand-overs run: the hold keeps them back.
+            QTest::qWait(50);
+            QCOMPARE(rows(session), QStringList());
+        }
+        linked.peer->write("SECOND\r");
+        QTRY_COMPARE(rows(session).size(), 3);
+        QCOMPARE(rows(session), (QStringList{"Tx 494E4A4543544544 invalid", "Rx 46495253540D valid",
+                                             "Rx 5345434F4E440D valid"}));
+        QFile::remove("config.xml");
+    }
+
+    // A flood beyond the memory budget: taking in stops and says so,
+    // injected messages are refused, saving works; clearing takes the rest
+    // in, and no byte sent is lost.
+    void floodStopsAtTheMemoryBudget()
+    {
+        constexpr qint64 Budget = 40 * 1000 * 1000;
+        qputenv(MemoryBudget::EnvironmentVariable,
+                QByteArray::number(qulonglong((MemoryBudget::residentBytes() + Budget) / 1000000)));
+        TcpLinkedSession linked;
+        const bool opened = linked.open();
+        qunsetenv(MemoryBudget::EnvironmentVariable);
+        QVERIFY(opened);
+        TTerminalSession &session = *linked.session;
+        const QString path = m_dir.filePath("flood.sock");
+        QVERIFY(session.StartInjectionServer(path));
+        QSignalSpy exhausted(&session, &TTerminalSession::memoryExhausted);
+        qint64 taken = 0;
+        connect(&session, &TTerminalSession::received, this,
+                [&taken](qsizetype count) { taken += count; });
+
+        // Lines of 1000 bytes, 3 times the budget.
+        const QByteArray line = QByteArray(999, 'x').insert(1, "L") + '\r';
+        const QByteArray chunk = line.repeated(1000);
+        qint64 sent = 0;
+        const auto sendWhileDraining = [&](qint64 total) {
+            while (sent < total) {
+                if (linked.peer->bytesToWrite() < 4 * chunk.size()) {
+                    linked.peer->write(chunk);
+                    sent += chunk.size();
+                } else {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                if (!exhausted.isEmpty())
+                    break;
+            }
+        };
+        sendWhileDraining(3 * Budget);
+        QTRY_COMPARE(exhausted.size(), 1);
+        QVERIFY(session.isMemoryExhausted());
+        sendWhileDraining(sent + 10 * chunk.size());
+        QVERIFY(linked.peer->waitForBytesWritten(5000) || linked.peer->bytesToWrite() == 0);
+        const qint64 takenWhenFull = taken;
+        QTest::qWait(100);
+        QCOMPARE(taken, takenWhenFull);
+        QVERIFY(!inject(path, QByteArray(1, '\1') + "X"));
+        session.parser().SaveToFile(m_dir.filePath("flood.xml"));
+        QVERIFY(QFileInfo(m_dir.filePath("flood.xml")).size() > takenWhenFull);
+
+        QSignalSpy recovered(&session, &TTerminalSession::memoryRecovered);
+        session.Clear();
+        QCOMPARE(recovered.size(), 1);
+        QTRY_COMPARE(taken, sent);
+        QVERIFY(inject(path, QByteArray(1, '\1') + "X"));
+        QFile::remove("config.xml");
     }
 
     void tcpLinkCarriesTrafficBothWays()

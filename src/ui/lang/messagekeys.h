@@ -46,6 +46,19 @@ inline constexpr MessageKey PacketSumOverflow{
 // %s stands for the faults, one a line.
 inline constexpr MessageKey ExceptionPacketTooLong{u"ExceptionPacketTooLong",
                                                    u"The packet was not sent:\n%s"};
+// %s stands for the memory budget in megabytes.
+inline constexpr MessageKey MemoryExhausted{
+    u"MemoryExhausted", u"Memory is used up (budget %s MB): no more bytes are taken in. Save the "
+                        u"data, then clear the log to go on."};
+inline constexpr MessageKey MemoryRecovered{u"MemoryRecovered", u"Bytes are taken in again."};
+// %d stands for the bytes still waiting to be sent.
+inline constexpr MessageKey SendRefused{u"SendRefused",
+                                        u"The peer does not take what is sent: %d bytes still "
+                                        u"wait for it. These bytes were not sent."};
+// %s stands for the full path of config.xml.
+inline constexpr MessageKey ConfigInUse{
+    u"ConfigInUse", u"Another running Tarvel Terminal uses \"%s\". This window only reads it: "
+                    u"settings, connections and presets changed here are not saved."};
 } // namespace Messages
 
 // Every message above, in that order.

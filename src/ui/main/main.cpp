@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
+#include "ui/lang/messagekeys.h"
 
 #include <QCommandLineParser>
 #include <QTimer>
@@ -32,11 +33,18 @@ int main(int argc, char *argv[])
     TfMainTarvelTerm window;
     const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
-    // Another instance, or a socket the program cannot trust, keeps injected
+    // Another instance in the same folder keeps config.xml to itself, and
+    // another instance, or a socket the program cannot trust, keeps injected
     // bytes from this window: the user is told why.
-    if (!injectable && !options.isSet(screenshot)) {
-        QTimer::singleShot(0, &window, [&window] {
-            ShowMessage(&window, window.session().injectionServer()->errorString());
+    QStringList warnings;
+    if (window.config().isReadOnly())
+        warnings << GetText(Messages::ConfigInUse)
+                        .replace(QStringLiteral("%s"), window.config().absoluteFileName());
+    if (!injectable)
+        warnings << window.session().injectionServer()->errorString();
+    if (!warnings.isEmpty() && !options.isSet(screenshot)) {
+        QTimer::singleShot(0, &window, [&window, warnings] {
+            ShowMessage(&window, warnings.join(QStringLiteral("\n\n")));
         });
     }
     if (options.isSet(screenshot)) {

@@ -202,7 +202,8 @@ private slots:
         node.append_attribute("port") = closedPort;
         m_messages.clear();
         window.session().OpenConnection(node);
-        QTRY_COMPARE(status.last().first().toString(), QString("TCP Windows Socket Error 10061"));
+        QTRY_COMPARE(status.last().first().toString(),
+                     QString("TCP Windows Socket Error 10061 (Connection refused)"));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("error"));
         QVERIFY(m_messages.isEmpty());
     }
