@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,13 @@ MemoryBudget MemoryBudget::fromSystem()
     if (available == 0)
         return MemoryBudget(Unlimited);
     return MemoryBudget(residentBytes() + available / 2);
+}
+
+void MemoryBudget::returnFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 // The second number of /proc/self/statm, in pages.

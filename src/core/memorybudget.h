@@ -17,7 +17,18 @@ public:
     [[nodiscard]] static MemoryBudget fromSystem();
 
     [[nodiscard]] std::size_t limit() const { return m_limit; }
-    [[nodiscard]] bool isExceeded() const { return residentBytes() > m_limit; }
+    // The memory held passes the budget, leaving out `setAside` bytes that
+    // are bounded elsewhere (such as a link's own queue, which fills while
+    // nothing is taken in and must not keep the budget exceeded).
+    [[nodiscard]] bool isExceeded(std::size_t setAside = 0) const
+    {
+        const std::size_t held = residentBytes();
+        return held > setAside && held - setAside > m_limit;
+    }
+
+    // Gives memory the program has freed back to the system, so that the
+    // resident memory shows what is really held.
+    static void returnFreedMemory();
 
     // The program's resident memory; 0 when the system does not tell.
     [[nodiscard]] static std::size_t residentBytes();

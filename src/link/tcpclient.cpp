@@ -169,6 +169,11 @@ void TTcpClient::holdDelivery(bool held)
         scheduleDelivery();
 }
 
+std::size_t TTcpClient::queuedBytes() const
+{
+    return m_queue->size();
+}
+
 quint64 TTcpClient::bytesRead() const
 {
     return m_queue->bytesCommitted();

@@ -74,6 +74,8 @@ public:
     // for the bytes before it. Releasing hands over what waits.
     void holdDelivery(bool held);
     [[nodiscard]] bool isDeliveryHeld() const { return m_deliveryHeld; }
+    // Bytes taken off the socket and not handed over yet.
+    [[nodiscard]] std::size_t queuedBytes() const;
     // Bytes taken off the socket since open(), whether handed over yet or
     // not. Safe to call from any thread.
     [[nodiscard]] quint64 bytesRead() const;

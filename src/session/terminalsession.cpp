@@ -97,7 +97,14 @@ void TTerminalSession::holdReceived()
 
 void TTerminalSession::releaseReceived()
 {
-    if (--m_holds > 0)
+    if (--m_holds == 0)
+        resumeTakingIn();
+}
+
+// What waits is handed over first, in the order it came, then the links go on.
+void TTerminalSession::resumeTakingIn()
+{
+    if (!isTakingIn())
         return;
     handOverHeld();
     updateLinkHolds();
@@ -131,8 +138,13 @@ void TTerminalSession::watchMemory(qsizetype byteCount)
     if (m_takenSinceMemoryCheck < MemoryCheckBytes)
         return;
     m_takenSinceMemoryCheck = 0;
-    if (!m_memoryExhausted && m_memoryBudget.isExceeded())
+    if (!m_memoryExhausted && isOverBudget())
         stopForMemory();
+}
+
+bool TTerminalSession::isOverBudget() const
+{
+    return m_memoryBudget.isExceeded(ClientSocket1.queuedBytes());
 }
 
 void TTerminalSession::stopForMemory()
@@ -260,7 +272,7 @@ void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
     if (message.isEmpty())
         return;
     const InjectedDatagram datagram = SplitInjectedMessage(message);
-    if (m_holds > 0)
+    if (!isTakingIn())
         m_held.push_back({datagram.bytes.toByteArray(), datagram.direction, true});
     else
         takeInjected(datagram.bytes, datagram.direction);
@@ -293,10 +305,12 @@ bool TTerminalSession::StartInjectionServer(const QString &path)
 void TTerminalSession::Clear()
 {
     m_parser->Clear();
-    if (!m_memoryExhausted || m_memoryBudget.isExceeded())
+    if (!m_memoryExhausted)
+        return;
+    MemoryBudget::returnFreedMemory();
+    if (isOverBudget())
         return;
     m_memoryExhausted = false;
     emit memoryRecovered();
-    updateLinkHolds();
-    takeSerial();
+    resumeTakingIn();
 }

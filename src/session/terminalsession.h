@@ -130,9 +130,11 @@ private:
     void handOverReceived(const QByteArray &bytes);
     void takeInjected(QByteArrayView bytes, Direction direction);
     void handOverHeld();
+    void resumeTakingIn();
     void updateLinkHolds();
     void watchMemory(qsizetype byteCount);
     void stopForMemory();
+    [[nodiscard]] bool isOverBudget() const;
 
     void openSerial(const pugi::xml_node &node);
     void openTcp(const pugi::xml_node &node);

@@ -177,23 +177,23 @@ private slots:
         const QByteArray line = QByteArray(999, 'x').insert(1, "L") + '\r';
         const QByteArray chunk = line.repeated(1000);
         qint64 sent = 0;
-        const auto sendWhileDraining = [&](qint64 total) {
-            while (sent < total) {
+        const auto send = [&](qint64 total, bool untilExhausted) {
+            while (sent < total && !(untilExhausted && !exhausted.isEmpty())) {
                 if (linked.peer->bytesToWrite() < 4 * chunk.size()) {
                     linked.peer->write(chunk);
                     sent += chunk.size();
                 } else {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
-                if (!exhausted.isEmpty())
-                    break;
             }
         };
-        sendWhileDraining(3 * Budget);
+        send(3 * Budget, true);
         QTRY_COMPARE(exhausted.size(), 1);
         QVERIFY(session.isMemoryExhausted());
-        sendWhileDraining(sent + 10 * chunk.size());
-        QVERIFY(linked.peer->waitForBytesWritten(5000) || linked.peer->bytesToWrite() == 0);
+        // The peer goes on: its bytes wait in the link's queue, far beyond
+        // the budget, and must not keep it exceeded once the log is cleared.
+        send(sent + 2 * Budget, false);
+        QTRY_COMPARE(qint64(session.tcpClient().bytesRead()), sent);
         const qint64 takenWhenFull = taken;
         QTest::qWait(100);
         QCOMPARE(taken, takenWhenFull);
@@ -204,7 +204,17 @@ private slots:
         QSignalSpy recovered(&session, &TTerminalSession::memoryRecovered);
         session.Clear();
         QCOMPARE(recovered.size(), 1);
-        QTRY_COMPARE(taken, sent);
+        // Each clear takes in as much as the budget holds, until every byte
+        // sent has come.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (session.isMemoryExhausted())
+                    session.Clear();
+                return taken == sent;
+            },
+            30000));
+        session.Clear();
+        QVERIFY(!session.isMemoryExhausted());
         QVERIFY(inject(path, QByteArray(1, '\1') + "X"));
         QFile::remove("config.xml");
     }

@@ -48,17 +48,18 @@ inline constexpr MessageKey ExceptionPacketTooLong{u"ExceptionPacketTooLong",
                                                    u"The packet was not sent:\n%s"};
 // %s stands for the memory budget in megabytes.
 inline constexpr MessageKey MemoryExhausted{
-    u"MemoryExhausted", u"Memory is used up (budget %s MB): no more bytes are taken in. Save the "
-                        u"data, then clear the log to go on."};
-inline constexpr MessageKey MemoryRecovered{u"MemoryRecovered", u"Bytes are taken in again."};
+    u"MemoryExhausted",
+    u"Paměť je vyčerpána (rozpočet %s MB): další bajty se nepřijímají. Uložte data a pak "
+    u"vymažte záznam, aby příjem pokračoval."};
+inline constexpr MessageKey MemoryRecovered{u"MemoryRecovered", u"Bajty se opět přijímají."};
 // %d stands for the bytes still waiting to be sent.
-inline constexpr MessageKey SendRefused{u"SendRefused",
-                                        u"The peer does not take what is sent: %d bytes still "
-                                        u"wait for it. These bytes were not sent."};
+inline constexpr MessageKey SendRefused{
+    u"SendRefused", u"Protistrana nepřebírá odesílaná data: %d bajtů na ni stále čeká. Tyto "
+                    u"bajty nebyly odeslány."};
 // %s stands for the full path of config.xml.
 inline constexpr MessageKey ConfigInUse{
-    u"ConfigInUse", u"Another running Tarvel Terminal uses \"%s\". This window only reads it: "
-                    u"settings, connections and presets changed here are not saved."};
+    u"ConfigInUse", u"Soubor \"%s\" používá jiný spuštěný Tarvel Terminal. Toto okno jej jen "
+                    u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
 } // namespace Messages
 
 // Every message above, in that order.

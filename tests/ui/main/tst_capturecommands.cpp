@@ -1,4 +1,3 @@
-#include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -6,6 +5,7 @@
 #include "ui/main/terminallogview.h"
 
 #include "logrows.h"
+#include "tcplink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +14,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -345,14 +343,8 @@ private slots:
         TfMainTarvelTerm window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        pugi::xml_node node = window.config().root().append_child("connection");
-        node.append_attribute("type") = "tcp";
-        node.append_attribute("ip") = "127.0.0.1";
-        node.append_attribute("port") = server.serverPort();
-        window.session().OpenConnection(node);
-        QTRY_VERIFY(server.hasPendingConnections());
-        QTcpSocket *peer = server.nextPendingConnection();
-        QTRY_VERIFY(window.session().isLinkOpen());
+        QTcpSocket *peer = OpenTcpLink(window, server);
+        QVERIFY(peer);
 
         // Read off the socket, their hand-over queued, before the opening.
         const QByteArray line = "LIVE LINE\r";
