@@ -43,6 +43,7 @@ public:
     ~TTerminalSession() override;
 
     [[nodiscard]] ConfigFile &config() { return m_config; }
+    [[nodiscard]] const ConfigFile &config() const { return m_config; }
     [[nodiscard]] TTarvelParser &parser() { return *m_parser; }
     [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
     [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }

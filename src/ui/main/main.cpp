@@ -1,9 +1,9 @@
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
+#include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
-#include "ui/lang/messagekeys.h"
 
 #include <QCommandLineParser>
 #include <QTimer>
@@ -33,20 +33,9 @@ int main(int argc, char *argv[])
     TfMainTarvelTerm window;
     const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
-    // Another instance in the same folder keeps config.xml to itself, and
-    // another instance, or a socket the program cannot trust, keeps injected
-    // bytes from this window: the user is told why.
-    QStringList warnings;
-    if (window.config().isReadOnly())
-        warnings << GetText(Messages::ConfigInUse)
-                        .replace(QStringLiteral("%s"), window.config().absoluteFileName());
-    if (!injectable)
-        warnings << window.session().injectionServer()->errorString();
-    if (!warnings.isEmpty() && !options.isSet(screenshot)) {
-        QTimer::singleShot(0, &window, [&window, warnings] {
-            ShowMessage(&window, warnings.join(QStringLiteral("\n\n")));
-        });
-    }
+    const QString warning = StartupWarning(window.session(), injectable);
+    if (!warning.isEmpty() && !options.isSet(screenshot))
+        QTimer::singleShot(0, &window, [&window, warning] { ShowMessage(&window, warning); });
     if (options.isSet(screenshot)) {
         QTimer::singleShot(1000, &window, [&] {
             window.grab().save(options.value(screenshot));
