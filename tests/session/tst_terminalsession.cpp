@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <future>
 #include <memory>
@@ -216,6 +217,27 @@ private slots:
         session.Clear();
         QVERIFY(!session.isMemoryExhausted());
         QVERIFY(inject(path, QByteArray(1, '\1') + "X"));
+        QFile::remove("config.xml");
+    }
+
+    // A peer that does not read: bytes that would pass the limit of those
+    // waiting for it are not written to the link, and that is reported.
+    void sendingToAPeerThatDoesNotReadIsBounded()
+    {
+        TcpLinkedSession linked;
+        QVERIFY(linked.open());
+        TTerminalSession &session = *linked.session;
+        QSignalSpy refused(&session, &TTerminalSession::sendRefused);
+        const QByteArray chunk(256 * 1024, 'x');
+        for (int i = 0; i < 1000 && refused.isEmpty(); ++i) {
+            session.SendData(chunk, true);
+            QThread::msleep(1);
+        }
+        QCOMPARE(refused.size(), 1);
+        const qint64 waiting = refused.first().first().toLongLong();
+        QVERIFY(waiting > 0);
+        QCOMPARE_LE(waiting, TTcpClient::DefaultSendLimit);
+        QCOMPARE_LE(session.tcpClient().unsentBytes(), TTcpClient::DefaultSendLimit);
         QFile::remove("config.xml");
     }
 
