@@ -26,8 +26,9 @@ for argument in "$@"; do
     esac
 done
 
-targets=(bytenotation frame97 splitter)
-declare -A maxLength=([bytenotation]=4096 [frame97]=65535 [splitter]=16384)
+targets=(bytenotation frame97 splitter capturefile config language injection)
+declare -A maxLength=([bytenotation]=4096 [frame97]=65535 [splitter]=16384 [capturefile]=16384
+    [config]=16384 [language]=16384 [injection]=8192)
 
 packages=(clang libclang-rt-14-dev cmake ninja-build qt6-base-dev libpugixml-dev)
 scripts/install-packages.sh "${packages[@]}"
@@ -36,6 +37,10 @@ build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVEL_FUZZ=ON -DTARVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+# A small quarantine for freed memory: with the default one every input
+# lands on fresh pages, and the page faults cost more than the inputs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
 
 failed=()
 for target in "${targets[@]}"; do

@@ -48,7 +48,7 @@ QByteArray decodeHex(const char *text)
 } // namespace
 
 TCaptureFileReader::TCaptureFileReader(const QString &fileName)
-    : m_document(std::make_unique<pugi::xml_document>())
+    : m_fileName(fileName), m_document(std::make_unique<pugi::xml_document>())
 {
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly))
@@ -73,12 +73,25 @@ TCaptureFileReader::TCaptureFileReader(const QString &fileName)
 
 TCaptureFileReader::~TCaptureFileReader() = default;
 
+QByteArray TCaptureFileReader::datagramBytes(const pugi::xml_node &datagram, qsizetype number) const
+{
+    try {
+        return decodeHex(datagram.attribute("data").value());
+    } catch (const ConversionError &error) {
+        throw ConversionError(QStringLiteral("File \"%1\", datagram %2: %3")
+                                  .arg(m_fileName)
+                                  .arg(number)
+                                  .arg(error.message()));
+    }
+}
+
 qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progress,
                                        std::chrono::milliseconds interval) const
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point nextReport = Clock::now() + interval;
     qsizetype steps = 0;
+    qsizetype datagramNumber = 0;
     qsizetype untilClockCheck = NodesPerClockCheck;
 
     for (pugi::xml_node node = m_document->document_element().first_child(); node;
@@ -92,11 +105,11 @@ qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progres
         }
         if (node.type() != pugi::node_element || std::strcmp(node.name(), "datagram") != 0)
             continue;
+        ++datagramNumber;
         Direction direction;
         if (!readDirection(node.attribute("direction").value(), direction))
             continue;
-        const QByteArray bytes = decodeHex(node.attribute("data").value());
-        sink(bytes, direction);
+        sink(datagramBytes(node, datagramNumber), direction);
         ++steps;
     }
     if (progress)

@@ -12,7 +12,8 @@
 
 namespace pugi {
 class xml_document;
-}
+class xml_node;
+} // namespace pugi
 
 class TTarvelParser;
 
@@ -47,8 +48,10 @@ public:
     //
     // Progress is reported at most once per interval, looking at the clock
     // only every few hundred nodes, and once more at the end. Throws
-    // ConversionError at the first `data` pair that is not hexadecimal;
-    // what was handed over before it stays handed over. Returns the steps.
+    // ConversionError at the first `data` pair that is not hexadecimal,
+    // naming the file and the datagram (counted from 1 among the `datagram`
+    // elements); what was handed over before it stays handed over. Returns
+    // the steps.
     qsizetype HandOver(const Sink &sink, const Progress &progress = {},
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 
@@ -58,6 +61,11 @@ public:
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 
 private:
+    // The bytes of a `datagram` element's `data`; the number names it in
+    // an error.
+    [[nodiscard]] QByteArray datagramBytes(const pugi::xml_node &datagram, qsizetype number) const;
+
+    QString m_fileName;
     // The file's bytes; the document points into them.
     QByteArray m_bytes;
     std::unique_ptr<pugi::xml_document> m_document;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <sstream>
@@ -58,6 +59,27 @@ ConfigFile::ConfigFile(QString fileName) : m_fileName(std::move(fileName))
     reset();
 }
 
+ConfigFile::~ConfigFile() = default;
+
+QString ConfigFile::absoluteFileName() const
+{
+    return QFileInfo(m_fileName).absoluteFilePath();
+}
+
+// A lock left by a program that is gone is taken over. A lock that cannot
+// be made at all (a folder the user cannot write) claims nothing: saving
+// will then tell why it fails.
+void ConfigFile::claim()
+{
+    if (m_lock)
+        return;
+    auto lock = std::make_unique<QLockFile>(m_fileName + QStringLiteral(".lock"));
+    if (lock->tryLock(0))
+        m_lock = std::move(lock);
+    else
+        m_readOnly = lock->error() == QLockFile::LockFailedError;
+}
+
 void ConfigFile::reset()
 {
     m_document.reset();
@@ -69,6 +91,7 @@ ConfigFile::LoadResult ConfigFile::load()
     m_errorMessage.clear();
     m_keptAs.clear();
     m_mustNotOverwrite = false;
+    claim();
     if (!QFileInfo::exists(m_fileName)) {
         reset();
         return LoadResult::Missing;
@@ -90,7 +113,10 @@ ConfigFile::LoadResult ConfigFile::load()
                                       .arg(result.offset);
     }
     reset();
-    m_keptAs = keepUnreadableFile();
+    // The program holding the file deals with it; it is not taken away
+    // from under it.
+    if (!m_readOnly)
+        m_keptAs = keepUnreadableFile();
     m_mustNotOverwrite = m_keptAs.isEmpty();
     return LoadResult::Unreadable;
 }
@@ -113,9 +139,11 @@ pugi::xml_node ConfigFile::child(const char *name)
 
 void ConfigFile::save() const
 {
+    if (m_readOnly)
+        return;
     if (m_mustNotOverwrite)
-        throw AppError(
-            QStringLiteral("\"%1\" could not be read and was not replaced.").arg(m_fileName));
+        throw AppError(QStringLiteral("\"%1\" could not be read and was not replaced.")
+                           .arg(absoluteFileName()));
     const std::string bytes = text();
 
     QSaveFile file(m_fileName);
@@ -123,8 +151,8 @@ void ConfigFile::save() const
                          file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) &&
                          file.commit();
     if (!written)
-        throw AppError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, file.errorString()));
+        throw AppError(QStringLiteral("Cannot write file \"%1\". %2")
+                           .arg(absoluteFileName(), file.errorString()));
 }
 
 // The indented form, as long as indentation adds no more bytes than the

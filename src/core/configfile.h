@@ -4,11 +4,18 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <string>
+
+class QLockFile;
 
 // The configuration document and its file. Loading never destroys a file it
 // cannot read: such a file is moved aside under a new name before anything
 // could overwrite it. Saving replaces the file atomically.
+//
+// Two programs sharing one file would each write their own document over
+// the other's: the first to load claims the file with a lock file beside it
+// (<name>.lock, held until this object goes), and any other reads it only.
 class ConfigFile
 {
 public:
@@ -20,10 +27,20 @@ public:
     };
 
     explicit ConfigFile(QString fileName = QStringLiteral("config.xml"));
+    ~ConfigFile();
+    ConfigFile(const ConfigFile &) = delete;
+    ConfigFile &operator=(const ConfigFile &) = delete;
 
-    // Reads the file. Missing and Unreadable leave a fresh document holding
-    // only the root element.
+    // Claims the file, then reads it. Missing and Unreadable leave a fresh
+    // document holding only the root element.
     LoadResult load();
+
+    // Another running program holds the file's lock: this document was read
+    // but is never written (save() leaves the file alone), and an unreadable
+    // file is not moved aside.
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    // The file's full path, as messages name it.
+    [[nodiscard]] QString absoluteFileName() const;
 
     // After an Unreadable load: the parser's message, and where the
     // unreadable file now is (empty if it could not be moved, in which case
@@ -31,7 +48,8 @@ public:
     [[nodiscard]] const QString &errorMessage() const { return m_errorMessage; }
     [[nodiscard]] const QString &keptAs() const { return m_keptAs; }
 
-    // Writes the document; throws AppError when the file cannot be written.
+    // Writes the document; throws AppError, naming the file's full path,
+    // when the file cannot be written. Does nothing when read-only.
     void save() const;
     // What save() writes: indented, unless that would make the file more
     // than about twice as large as the document itself.
@@ -48,6 +66,7 @@ public:
 
 private:
     void reset();
+    void claim();
     QString keepUnreadableFile();
 
     QString m_fileName;
@@ -55,4 +74,6 @@ private:
     QString m_errorMessage;
     QString m_keptAs;
     bool m_mustNotOverwrite = false;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_readOnly = false;
 };

@@ -21,8 +21,10 @@ pugi::xml_node FindGroup(const pugi::xml_node &presets, const QString &caption)
     const QByteArray wanted = caption.toUtf8();
     for (const pugi::xml_node group : presets.children()) {
         const pugi::xml_attribute attribute = group.attribute("caption");
+        // A caption that is not valid UTF-8 (a file edited by hand) is
+        // shown, and so asked for, as it decodes.
         if (IsElementOfKind(group, GroupName) && attribute &&
-            QByteArrayView(attribute.value()) == wanted)
+            (QByteArrayView(attribute.value()) == wanted || Caption(group) == caption))
             return group;
     }
     return {};

@@ -61,6 +61,12 @@ bool TChunkQueue::readerMayResume()
     return true;
 }
 
+std::size_t TChunkQueue::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending;
+}
+
 bool TChunkQueue::isEmpty() const
 {
     std::lock_guard lock(m_mutex);

@@ -41,6 +41,8 @@ public:
     // or an empty array.
     [[nodiscard]] QByteArray take(qsizetype maxBytes);
     [[nodiscard]] bool isEmpty() const;
+    // The bytes queued and not taken yet.
+    [[nodiscard]] std::size_t size() const;
     // True, once, when a reader waiting for room may read again.
     [[nodiscard]] bool readerMayResume();
     // Drops what is queued and accepts bytes of `generation` only.

@@ -1,5 +1,7 @@
 #include "injectionserver.h"
 
+#include "injectionmessage.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr qint64 HeaderSize = 4;
+constexpr qint64 HeaderSize = InjectionHeaderSize;
 // How often a server checks that it still listens.
 constexpr int WatchIntervalMs = 500;
 
@@ -279,16 +281,22 @@ void TInjectionServer::readMessages(QLocalSocket *socket)
 {
     QPointer<QLocalSocket> guard(socket);
     while (guard && socket->bytesAvailable() >= HeaderSize) {
-        uchar header[HeaderSize];
-        if (socket->peek(reinterpret_cast<char *>(header), HeaderSize) != HeaderSize)
-            return;
-        const quint32 count = qFromLittleEndian<quint32>(header);
-        if (count > MaximumMessageSize) {
+        char header[HeaderSize];
+        const qint64 peeked = socket->peek(header, HeaderSize);
+        const InjectionHead head =
+            InspectInjectionHead(QByteArrayView(header, std::max<qint64>(peeked, 0)),
+                                 socket->bytesAvailable(), MaximumMessageSize);
+        if (head.state == InjectionHead::State::TooLarge) {
             dropClient(socket);
             return;
         }
-        if (socket->bytesAvailable() < HeaderSize + qint64(count)) {
+        if (head.state == InjectionHead::State::Partial) {
             keepWithinBudget();
+            return;
+        }
+        const quint32 count = head.size;
+        if (acceptsMessages && !acceptsMessages()) {
+            dropClient(socket);
             return;
         }
         socket->skip(HeaderSize);

@@ -62,6 +62,9 @@ public:
     // The whole message: selector byte and bytes (an empty message is
     // handed on as an empty view). The view is valid during the call only.
     std::function<void(QByteArrayView message)> onMessage;
+    // When set and false, a whole message is refused: it is not handed on,
+    // and its connection is closed without an answer.
+    std::function<bool()> acceptsMessages;
 
 private:
     bool startListening(const QString &path);

@@ -249,6 +249,11 @@ QByteArray TSerialPort::readAll()
     return m_port->readAll();
 }
 
+void TSerialPort::setReadLimit(qint64 bytes)
+{
+    m_port->setReadBufferSize(bytes);
+}
+
 qint64 TSerialPort::write(QByteArrayView data)
 {
     if (!isOpen())

@@ -51,6 +51,9 @@ public:
     [[nodiscard]] QString summary() const;
 
     [[nodiscard]] QByteArray readAll();
+    // Reads no more than this many bytes ahead of readAll() (0: no limit);
+    // the rest waits in the system's buffer of the line.
+    void setReadLimit(qint64 bytes);
     qint64 write(QByteArrayView data);
 
     // RTS and DTR are settings of their own, kept while closed and applied

@@ -39,7 +39,7 @@ std::optional<quint32> parseDottedQuad(const QString &text)
 
 TTcpClient::TTcpClient(QObject *parent, std::size_t queueLimit)
     : QObject(parent), m_queue(std::make_shared<TChunkQueue>(queueLimit)),
-      m_reader(new TTcpReader(m_queue))
+      m_backlog(std::make_shared<TSendBacklog>()), m_reader(new TTcpReader(m_queue, m_backlog))
 {
     m_thread.setObjectName(QStringLiteral("TCP reader"));
     m_reader->moveToThread(&m_thread);
@@ -150,10 +150,28 @@ QByteArray TTcpClient::readAll()
 
 qint64 TTcpClient::write(QByteArrayView data)
 {
-    if (!m_active)
+    if (!m_active || unsentBytes() + data.size() > m_sendLimit)
         return -1;
+    m_backlog->queued += data.size();
     onReaderThread([bytes = data.toByteArray()](TTcpReader &reader) { reader.send(bytes); });
     return data.size();
+}
+
+qint64 TTcpClient::unsentBytes() const
+{
+    return m_backlog->total();
+}
+
+void TTcpClient::holdDelivery(bool held)
+{
+    m_deliveryHeld = held;
+    if (!held && (!m_queue->isEmpty() || m_pendingEnd))
+        scheduleDelivery();
+}
+
+std::size_t TTcpClient::queuedBytes() const
+{
+    return m_queue->size();
 }
 
 quint64 TTcpClient::bytesRead() const
@@ -178,17 +196,17 @@ void TTcpClient::handleDataQueued(quint64 generation)
         scheduleDelivery();
 }
 
-void TTcpClient::handleEnded(quint64 generation, int socketErrorCode)
+void TTcpClient::handleEnded(quint64 generation, int socketErrorCode, const QString &reason)
 {
     if (generation != m_generation)
         return;
     m_connectTimer.stop();
     if (m_active) {
         // Reported by deliver() once the queue is empty.
-        m_pendingEnd = socketErrorCode;
+        m_pendingEnd = End{socketErrorCode, reason};
         scheduleDelivery();
     } else if (socketErrorCode != 0) {
-        emit errorOccurred(socketErrorCode);
+        emit errorOccurred(socketErrorCode, reason);
     }
 }
 
@@ -205,10 +223,13 @@ void TTcpClient::scheduleDelivery()
 void TTcpClient::deliver()
 {
     m_deliveryScheduled = false;
+    if (m_deliveryHeld)
+        return;
     const quint64 generation = m_generation;
     QElapsedTimer turn;
     turn.start();
-    while (generation == m_generation) {
+    // A receiver may hold the delivery, or close, in the middle.
+    while (generation == m_generation && !m_deliveryHeld) {
         QByteArray chunk = m_queue->take(ChunkBytes);
         if (chunk.isEmpty()) {
             if (m_pendingEnd)
@@ -231,14 +252,13 @@ void TTcpClient::deliver()
 
 void TTcpClient::reportEnd()
 {
-    const int code = *m_pendingEnd;
-    m_pendingEnd.reset();
+    const End end = *std::exchange(m_pendingEnd, std::nullopt);
     m_active = false;
     m_peerAddress.clear();
     m_peerPort = 0;
     emit disconnected();
-    if (code != 0)
-        emit errorOccurred(code);
+    if (end.code != 0)
+        emit errorOccurred(end.code, end.reason);
 }
 
 void TTcpClient::handleTimeout()
@@ -246,5 +266,5 @@ void TTcpClient::handleTimeout()
     if (m_active)
         return;
     abandonConnection();
-    emit errorOccurred(WsaTimedOut);
+    emit errorOccurred(WsaTimedOut, QStringLiteral("Connection timed out"));
 }

@@ -12,6 +12,7 @@
 class QHostAddress;
 class TChunkQueue;
 class TTcpReader;
+struct TSendBacklog;
 
 // The TCP client of the link: a numeric IPv4 address and a port, connected
 // without blocking. Errors carry the socket error numbers users know from
@@ -58,7 +59,23 @@ public:
     // The bytes handed over and not read yet.
     [[nodiscard]] QByteArray readAll();
     // Queues the bytes for sending; they go out in the order of the calls.
+    // Returns -1, sending nothing, when not connected or when the bytes
+    // would make the backlog pass sendLimit(): a peer that does not read
+    // must not make the program hold its bytes without end.
     qint64 write(QByteArrayView data);
+    // Bytes written and not yet taken by the system. Safe from any thread.
+    [[nodiscard]] qint64 unsentBytes() const;
+    static constexpr qint64 DefaultSendLimit = qint64(16) * 1024 * 1024;
+    [[nodiscard]] qint64 sendLimit() const { return m_sendLimit; }
+    void setSendLimit(qint64 bytes) { m_sendLimit = bytes; }
+
+    // While held, received bytes stay queued and nothing is handed over; a
+    // full queue then holds the peer back. The end of the connection waits
+    // for the bytes before it. Releasing hands over what waits.
+    void holdDelivery(bool held);
+    [[nodiscard]] bool isDeliveryHeld() const { return m_deliveryHeld; }
+    // Bytes taken off the socket and not handed over yet.
+    [[nodiscard]] std::size_t queuedBytes() const;
     // Bytes taken off the socket since open(), whether handed over yet or
     // not. Safe to call from any thread.
     [[nodiscard]] quint64 bytesRead() const;
@@ -80,14 +97,15 @@ signals:
     // The connection ended: closed by us, by the peer, or broken (then
     // errorOccurred() follows with the reason).
     void disconnected();
-    void errorOccurred(int socketErrorCode);
+    // The socket error number, and the system's reason in words.
+    void errorOccurred(int socketErrorCode, const QString &reason);
     void dataReceived();
 
 private:
     void startConnecting(quint64 generation, const QHostAddress &host, quint16 port);
     void handleConnected(quint64 generation, const QString &peerAddress, int peerPort);
     void handleDataQueued(quint64 generation);
-    void handleEnded(quint64 generation, int socketErrorCode);
+    void handleEnded(quint64 generation, int socketErrorCode, const QString &reason);
     void handleTimeout();
     // Drops the connection on the reading thread and ignores whatever it
     // still reports.
@@ -100,6 +118,9 @@ private:
     void onReaderThread(Function function);
 
     std::shared_ptr<TChunkQueue> m_queue;
+    std::shared_ptr<TSendBacklog> m_backlog;
+    qint64 m_sendLimit = DefaultSendLimit;
+    bool m_deliveryHeld = false;
     QThread m_thread;
     TTcpReader *m_reader;
     QTimer m_connectTimer;
@@ -111,8 +132,13 @@ private:
     QByteArray m_readable;
     bool m_deliveryScheduled = false;
     // The peer ended the connection: the error number (0 for an orderly
-    // end) waits until the bytes before the end are handed over.
-    std::optional<int> m_pendingEnd;
+    // end) and its reason wait until the bytes before the end are handed over.
+    struct End
+    {
+        int code;
+        QString reason;
+    };
+    std::optional<End> m_pendingEnd;
     // Counts open() and close() calls, so that a connection started by an
     // earlier open() does not begin after a close(), and what the reader
     // reports about an abandoned connection is ignored.

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-TTcpReader::TTcpReader(std::shared_ptr<TChunkQueue> queue)
-    : m_socket(new QTcpSocket(this)), m_queue(std::move(queue))
+TTcpReader::TTcpReader(std::shared_ptr<TChunkQueue> queue, std::shared_ptr<TSendBacklog> backlog)
+    : m_socket(new QTcpSocket(this)), m_queue(std::move(queue)), m_backlog(std::move(backlog))
 {
     // The socket's own buffer only passes the bytes on; bounded, it stays
     // warm in the cache.
@@ -18,6 +18,7 @@ TTcpReader::TTcpReader(std::shared_ptr<TChunkQueue> queue)
     connect(m_socket, &QTcpSocket::disconnected, this, &TTcpReader::handleDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TTcpReader::handleError);
     connect(m_socket, &QTcpSocket::readyRead, this, &TTcpReader::queueAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &TTcpReader::countBuffered);
 }
 
 TTcpReader::~TTcpReader()
@@ -35,8 +36,21 @@ void TTcpReader::start(quint64 generation, const QHostAddress &host, quint16 por
 
 void TTcpReader::send(const QByteArray &bytes)
 {
+    m_backlog->queued -= bytes.size();
     if (m_connected)
         m_socket->write(bytes);
+    countBuffered();
+}
+
+void TTcpReader::countBuffered()
+{
+    m_backlog->buffered = m_socket->bytesToWrite();
+}
+
+void TTcpReader::abort()
+{
+    m_socket->abort();
+    countBuffered();
 }
 
 void TTcpReader::stop()
@@ -46,7 +60,7 @@ void TTcpReader::stop()
     m_connected = false;
     if (wasConnected)
         m_socket->flush();
-    m_socket->abort();
+    abort();
 }
 
 void TTcpReader::handleConnected()
@@ -100,14 +114,15 @@ void TTcpReader::handleError(QAbstractSocket::SocketError error)
     if (m_connected && error == QAbstractSocket::RemoteHostClosedError && !reset)
         return;
     // A reset reads as the closed-by-peer error, which has the reset's number.
-    finish(SocketErrorCode(error, m_socket->errorString()));
+    const QString reason = m_socket->errorString();
+    finish(SocketErrorCode(error, reason), reason);
 }
 
-void TTcpReader::finish(int socketErrorCode)
+void TTcpReader::finish(int socketErrorCode, const QString &reason)
 {
     // Bytes that came just before the end are still owed to the client.
     takeAvailable(true);
     m_connected = false;
-    m_socket->abort();
-    emit ended(m_generation, socketErrorCode);
+    abort();
+    emit ended(m_generation, socketErrorCode, reason);
 }

@@ -3,11 +3,22 @@
 #include <QAbstractSocket>
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 
 class QHostAddress;
 class QTcpSocket;
 class TChunkQueue;
+
+// The bytes given to the TCP client for sending and not yet taken by the
+// system: those still on their way to the reading thread, and those in the
+// socket's buffer. Either thread reads the sum.
+struct TSendBacklog
+{
+    std::atomic<qint64> queued = 0;
+    std::atomic<qint64> buffered = 0;
+    [[nodiscard]] qint64 total() const { return queued.load() + buffered.load(); }
+};
 
 // The socket side of the TCP client, living on a thread of its own: it takes
 // the bytes off the socket as fast as they come and queues them, so that the
@@ -22,7 +33,7 @@ public:
     // Bytes taken off the socket at most at once.
     static constexpr std::size_t ReadBytes = 256 * 1024;
 
-    explicit TTcpReader(std::shared_ptr<TChunkQueue> queue);
+    TTcpReader(std::shared_ptr<TChunkQueue> queue, std::shared_ptr<TSendBacklog> backlog);
     ~TTcpReader() override;
 
     // Ends any earlier connection and starts connecting.
@@ -40,8 +51,9 @@ signals:
     // The queue received bytes while it was empty.
     void dataQueued(quint64 generation);
     // The connection ended or could not be made; 0 for an orderly end,
-    // else the socket error number. Every byte read is queued before.
-    void ended(quint64 generation, int socketErrorCode);
+    // else the socket error number with the system's reason. Every byte
+    // read is queued before.
+    void ended(quint64 generation, int socketErrorCode, const QString &reason);
 
 private:
     void handleConnected();
@@ -51,10 +63,14 @@ private:
     // Moves the socket's bytes into the queue while it has room, or all of
     // them when the connection ends.
     void takeAvailable(bool evenWhenFull);
-    void finish(int socketErrorCode);
+    void finish(int socketErrorCode, const QString &reason = {});
+    // Drops the connection with whatever it has not sent.
+    void abort();
+    void countBuffered();
 
     QTcpSocket *m_socket;
     std::shared_ptr<TChunkQueue> m_queue;
+    std::shared_ptr<TSendBacklog> m_backlog;
     quint64 m_generation = 0;
     bool m_connected = false;
 };

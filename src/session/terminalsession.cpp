@@ -3,11 +3,24 @@
 #include "core/apperror.h"
 #include "core/bytenotation.h"
 #include "core/xmlattribute.h"
+#include "link/injectionmessage.h"
 #include "link/injectionserver.h"
+
+#include <new>
+
+namespace {
+
+// Memory is looked at once per this many bytes taken in.
+constexpr qsizetype MemoryCheckBytes = 1 << 20;
+// While bytes are not taken in, the serial port reads no more than this
+// ahead; the rest waits in the system's buffer of the line.
+constexpr qint64 HeldSerialBytes = 1 << 20;
+
+} // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
     : QObject(parent), m_parser(std::make_unique<TTarvelParser>()), AfComPort1(this),
-      ClientSocket1(this)
+      ClientSocket1(this), m_memoryBudget(MemoryBudget::fromSystem())
 {
     connectPortEvents();
     connectSocketEvents();
@@ -23,8 +36,7 @@ void TTerminalSession::connectPortEvents()
         SaveConfig();
     });
     connect(&AfComPort1, &TSerialPort::portClosed, this, &TTerminalSession::linkClosed);
-    connect(&AfComPort1, &TSerialPort::dataReceived, this,
-            [this] { takeReceived(AfComPort1.readAll()); });
+    connect(&AfComPort1, &TSerialPort::dataReceived, this, &TTerminalSession::takeSerial);
 }
 
 void TTerminalSession::connectSocketEvents()
@@ -39,18 +51,109 @@ void TTerminalSession::connectSocketEvents()
         SaveConfig();
     });
     connect(&ClientSocket1, &TTcpClient::disconnected, this, &TTerminalSession::linkClosed);
-    connect(&ClientSocket1, &TTcpClient::errorOccurred, this, [this](int code) {
-        emit tcpError(code);
-        SetConnectionStatus(QStringLiteral("error"));
-    });
+    connect(&ClientSocket1, &TTcpClient::errorOccurred, this,
+            [this](int code, const QString &reason) {
+                emit tcpError(code, reason);
+                SetConnectionStatus(QStringLiteral("error"));
+            });
     connect(&ClientSocket1, &TTcpClient::dataReceived, this,
             [this] { takeReceived(ClientSocket1.readAll()); });
 }
 
+// Bytes left in the port are read when taking in resumes.
+void TTerminalSession::takeSerial()
+{
+    if (isTakingIn() && AfComPort1.isOpen())
+        takeReceived(AfComPort1.readAll());
+}
+
 void TTerminalSession::takeReceived(const QByteArray &bytes)
 {
-    m_parser->ProcessData(bytes, Direction::Rx, false);
+    if (bytes.isEmpty())
+        return;
+    if (!isTakingIn()) {
+        m_held.push_back({bytes, Direction::Rx, false});
+        return;
+    }
+    handOverReceived(bytes);
+}
+
+void TTerminalSession::handOverReceived(const QByteArray &bytes)
+{
+    try {
+        m_parser->ProcessData(bytes, Direction::Rx, false);
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
+    }
     emit received(bytes.size());
+    watchMemory(bytes.size());
+}
+
+void TTerminalSession::holdReceived()
+{
+    ++m_holds;
+    updateLinkHolds();
+}
+
+void TTerminalSession::releaseReceived()
+{
+    if (--m_holds == 0)
+        resumeTakingIn();
+}
+
+// What waits is handed over first, in the order it came, then the links go on.
+void TTerminalSession::resumeTakingIn()
+{
+    if (!isTakingIn())
+        return;
+    handOverHeld();
+    updateLinkHolds();
+    takeSerial();
+}
+
+void TTerminalSession::handOverHeld()
+{
+    while (!m_held.empty()) {
+        const HeldBytes held = std::move(m_held.front());
+        m_held.pop_front();
+        if (held.injected)
+            takeInjected(held.bytes, held.direction);
+        else
+            handOverReceived(held.bytes);
+    }
+}
+
+// The TCP client keeps its bytes queued and the serial port reads only a
+// little ahead while nothing is taken in.
+void TTerminalSession::updateLinkHolds()
+{
+    const bool held = !isTakingIn();
+    ClientSocket1.holdDelivery(held);
+    AfComPort1.setReadLimit(held ? HeldSerialBytes : 0);
+}
+
+void TTerminalSession::watchMemory(qsizetype byteCount)
+{
+    m_takenSinceMemoryCheck += byteCount;
+    if (m_takenSinceMemoryCheck < MemoryCheckBytes)
+        return;
+    m_takenSinceMemoryCheck = 0;
+    if (!m_memoryExhausted && isOverBudget())
+        stopForMemory();
+}
+
+bool TTerminalSession::isOverBudget() const
+{
+    return m_memoryBudget.isExceeded(ClientSocket1.queuedBytes());
+}
+
+void TTerminalSession::stopForMemory()
+{
+    if (m_memoryExhausted)
+        return;
+    m_memoryExhausted = true;
+    updateLinkHolds();
+    emit memoryExhausted(m_memoryBudget.limit());
 }
 
 void TTerminalSession::SaveConfig()
@@ -148,8 +251,8 @@ void TTerminalSession::SendData(QByteArrayView data, bool force)
 {
     if (AfComPort1.isOpen())
         AfComPort1.write(data);
-    if (ClientSocket1.isActive())
-        ClientSocket1.write(data);
+    if (ClientSocket1.isActive() && ClientSocket1.write(data) < 0)
+        emit sendRefused(ClientSocket1.unsentBytes());
     m_parser->ProcessData(data, Direction::Tx, force);
 }
 
@@ -168,8 +271,21 @@ void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
 {
     if (message.isEmpty())
         return;
-    const Direction direction = message.front() == 1 ? Direction::Rx : Direction::Tx;
-    m_parser->ProcessData(message.sliced(1), direction, true);
+    const InjectedDatagram datagram = SplitInjectedMessage(message);
+    if (!isTakingIn())
+        m_held.push_back({datagram.bytes.toByteArray(), datagram.direction, true});
+    else
+        takeInjected(datagram.bytes, datagram.direction);
+}
+
+void TTerminalSession::takeInjected(QByteArrayView bytes, Direction direction)
+{
+    try {
+        m_parser->ProcessData(bytes, direction, true);
+    } catch (const std::bad_alloc &) {
+        stopForMemory();
+    }
+    watchMemory(bytes.size());
 }
 
 bool TTerminalSession::StartInjectionServer(const QString &path)
@@ -179,6 +295,9 @@ bool TTerminalSession::StartInjectionServer(const QString &path)
         m_injectionServer->onMessage = [this](QByteArrayView message) {
             TakeInjectedMessage(message);
         };
+        // Refused messages go unanswered: the injecting program learns that
+        // its bytes were not taken.
+        m_injectionServer->acceptsMessages = [this] { return !m_memoryExhausted; };
     }
     return m_injectionServer->listen(path);
 }
@@ -186,4 +305,12 @@ bool TTerminalSession::StartInjectionServer(const QString &path)
 void TTerminalSession::Clear()
 {
     m_parser->Clear();
+    if (!m_memoryExhausted)
+        return;
+    MemoryBudget::returnFreedMemory();
+    if (isOverBudget())
+        return;
+    m_memoryExhausted = false;
+    emit memoryRecovered();
+    resumeTakingIn();
 }

@@ -2,6 +2,7 @@
 
 #include "capture/tarvelparser.h"
 #include "core/configfile.h"
+#include "core/memorybudget.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
 
@@ -9,9 +10,11 @@
 
 #include <pugixml.hpp>
 
+#include <deque>
 #include <memory>
 
 class TInjectionServer;
+class TReceiveHold;
 
 // The traffic of one run of the program, without a display: the
 // configuration document, the datagram splitter, the serial port, the TCP
@@ -19,6 +22,11 @@ class TInjectionServer;
 // server. Received, sent and injected bytes all pass through here into the
 // splitter. What happens is reported by typed signals; turning them into
 // texts and message boxes is left to whoever shows them.
+//
+// Once the program's memory passes its budget, no more bytes are taken in:
+// the links' bytes wait in them (a TCP peer is held back by flow control),
+// injected messages are refused, and memoryExhausted() tells so. Clearing
+// the capture takes bytes in again as soon as memory is back within budget.
 class TTerminalSession : public QObject
 {
     Q_OBJECT
@@ -35,6 +43,7 @@ public:
     ~TTerminalSession() override;
 
     [[nodiscard]] ConfigFile &config() { return m_config; }
+    [[nodiscard]] const ConfigFile &config() const { return m_config; }
     [[nodiscard]] TTarvelParser &parser() { return *m_parser; }
     [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
     [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }
@@ -69,8 +78,13 @@ public:
     bool StartInjectionServer(const QString &path);
     [[nodiscard]] TInjectionServer *injectionServer() const { return m_injectionServer; }
 
-    // Empties the splitter's capture and pending buffers.
+    // Empties the splitter's capture and pending buffers; resumes taking
+    // bytes in when that brings memory back within its budget.
     void Clear();
+
+    [[nodiscard]] const MemoryBudget &memoryBudget() const { return m_memoryBudget; }
+    // Bytes are not taken in because memory is used up.
+    [[nodiscard]] bool isMemoryExhausted() const { return m_memoryExhausted; }
     // Writes the configuration; a failure is reported by configSaveFailed().
     void SaveConfig();
 
@@ -85,14 +99,44 @@ signals:
     void tcpConnected(const QString &address, int port);
     // The open link closed: by the user, by the peer or because its device vanished.
     void linkClosed();
-    void tcpError(int socketErrorCode);
+    // The TCP link failed: the socket error number and the system's reason.
+    void tcpError(int socketErrorCode, const QString &reason);
     // The node's link could not be opened at all; `reason` tells why.
     void openingFailed(TTerminalSession::LinkKind kind, const QString &reason);
     // A link was asked for while no connection node is known.
     void connectionRequested();
     void configSaveFailed(const QString &message);
+    // Memory passed its budget: bytes are no longer taken in.
+    void memoryExhausted(std::size_t budgetBytes);
+    // Bytes are taken in again.
+    void memoryRecovered();
+    // The TCP peer does not take what is sent: the bytes were not written
+    // to the link; `unsentBytes` still wait for it.
+    void sendRefused(qint64 unsentBytes);
 
 private:
+    friend class TReceiveHold;
+    void holdReceived();
+    void releaseReceived();
+
+    // What came in while taking in was held, in order.
+    struct HeldBytes
+    {
+        QByteArray bytes;
+        Direction direction;
+        bool injected;
+    };
+    [[nodiscard]] bool isTakingIn() const { return m_holds == 0 && !m_memoryExhausted; }
+    void takeSerial();
+    void handOverReceived(const QByteArray &bytes);
+    void takeInjected(QByteArrayView bytes, Direction direction);
+    void handOverHeld();
+    void resumeTakingIn();
+    void updateLinkHolds();
+    void watchMemory(qsizetype byteCount);
+    void stopForMemory();
+    [[nodiscard]] bool isOverBudget() const;
+
     void openSerial(const pugi::xml_node &node);
     void openTcp(const pugi::xml_node &node);
     void connectPortEvents();
@@ -105,4 +149,10 @@ private:
     TTcpClient ClientSocket1;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;
+
+    int m_holds = 0;
+    std::deque<HeldBytes> m_held;
+    MemoryBudget m_memoryBudget;
+    bool m_memoryExhausted = false;
+    qsizetype m_takenSinceMemoryCheck = 0;
 };

@@ -240,13 +240,17 @@ private slots:
             "<data><datagram direction=\"Rx\" data=\"" + FrameA.toHex() +
             "\"/><datagram direction=\"Tx\" data=\"" + QByteArray("HELLO\r").toHex() +
             "G1\"/><datagram direction=\"Rx\" data=\"" + FrameB.toHex() + "\"/></data>";
-        const TCaptureFileReader reader(writeFile(m_dir, content));
+        const QString fileName = writeFile(m_dir, content);
+        const TCaptureFileReader reader(fileName);
         TTarvelParser parser;
         try {
             reader.HandOver(parser);
             QFAIL("no error");
         } catch (const ConversionError &error) {
-            QCOMPARE(error.message(), u"'$G1' is not a valid integer value"_s);
+            // The message names the file and the datagram.
+            QCOMPARE(
+                error.message(),
+                u"File \"%1\", datagram 2: '$G1' is not a valid integer value"_s.arg(fileName));
         }
         QCOMPARE(captureRows(parser), QStringList{"Rx " + hex(FrameA) + " valid"});
         QVERIFY(parser.pending(Direction::Tx).isEmpty());

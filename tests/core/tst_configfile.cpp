@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <iterator>
+#include <memory>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &content)
@@ -77,7 +79,9 @@ private slots:
         QCOMPARE(again.load(), ConfigFile::LoadResult::Loaded);
         QCOMPARE(std::string(again.root().last_child().name()), std::string("language"));
         QCOMPARE(std::string(again.root().first_child().name()), std::string("connection"));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"config.xml"});
+        // No temporary file is left; the lock lies beside while the file is claimed.
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
+                 (QStringList{"config.xml", "config.xml.lock"}));
     }
 
     // A file that cannot be parsed is moved aside, never overwritten.
@@ -144,11 +148,60 @@ private slots:
         QCOMPARE(std::distance(tops.begin(), tops.end()), chains);
     }
 
-    void saveFailureThrows()
+    // The message names the full path, also of a file given relative to the
+    // working folder.
+    void saveFailureNamesTheFullPath()
     {
-        ConfigFile config(m_dir.filePath("no/such/folder/config.xml"));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        ConfigFile config("no/such/folder/config.xml");
         config.load();
-        QVERIFY_THROWS_EXCEPTION(AppError, config.save());
+        QString message;
+        try {
+            config.save();
+        } catch (const AppError &error) {
+            message = error.message();
+        }
+        QDir::setCurrent(previous);
+        QVERIFY2(message.startsWith(QString("Cannot write file \"%1\"")
+                                        .arg(m_dir.filePath("no/such/folder/config.xml"))),
+                 qPrintable(message));
+    }
+
+    // A second program in the same folder reads the file but never writes
+    // it: what the first stored stays. Once the first is gone, the next
+    // program owns the file again.
+    void secondUserReadsOnly()
+    {
+        auto first = std::make_unique<ConfigFile>(path());
+        first->load();
+        QVERIFY(!first->isReadOnly());
+        ConfigFile second(path());
+        second.load();
+        QVERIFY(second.isReadOnly());
+
+        first->root().append_child("presets").append_child("group");
+        first->save();
+        second.root().append_child("language");
+        second.save();
+        QVERIFY(readFile(path()).contains("<group"));
+        QVERIFY(!readFile(path()).contains("<language"));
+
+        first.reset();
+        ConfigFile third(path());
+        third.load();
+        QVERIFY(!third.isReadOnly());
+        QVERIFY(third.root().child("presets"));
+    }
+
+    // A lock left by a program that died does not keep the file read-only.
+    void staleLockIsTakenOver()
+    {
+        writeFile(path() + ".lock",
+                  "4194303\ngone\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        ConfigFile config(path());
+        config.load();
+        QVERIFY(!config.isReadOnly());
     }
 };
 

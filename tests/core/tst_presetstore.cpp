@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <iterator>
+
 #include <pugixml.hpp>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,19 @@ private slots:
         // The attributes are written caption first, then data.
         QCOMPARE(QString::fromUtf8(first.first_attribute().name()), u"caption"_s);
         QCOMPARE(QString::fromUtf8(first.last_attribute().name()), u"data"_s);
+    }
+
+    // A group whose caption is not valid UTF-8 is found by the caption it
+    // shows, instead of a second group of that caption being made.
+    void groupWithAnUndecodableCaptionIsFound()
+    {
+        pugi::xml_document document;
+        pugi::xml_node presets = parse(document, "<presets><group caption='\xE8ip'/></presets>");
+        QVERIFY(presets);
+        const QString shown = PresetStore::Caption(presets.first_child());
+        QCOMPARE(PresetStore::FindGroup(presets, shown), presets.first_child());
+        PresetStore::AppendPreset(presets, shown, u"p"_s, u"0D"_s);
+        QCOMPARE(std::distance(presets.children().begin(), presets.children().end()), 1);
     }
 
     // A move puts the element just before (up) or after (down) the nearest

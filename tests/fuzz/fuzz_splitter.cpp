@@ -10,7 +10,10 @@
 //   payload         the bytes handed over, in order
 //
 // Without control bytes the whole payload is one Rx hand-over. A round of
-// controls that hands nothing over also passes the rest as one Rx hand-over.
+// controls that hands nothing over also passes the rest as one Rx hand-over,
+// and so does running out of steps: an input takes at most as many steps
+// (hand-overs and clears) as its payload has bytes plus one round, so that
+// rounds of mostly empty hand-overs cannot make it cost many times its size.
 //
 // Checked throughout: no byte is lost, duplicated or reordered (per direction
 // the datagrams cut and then the pending buffer are exactly the bytes handed
@@ -31,10 +34,13 @@
 
 namespace {
 
+// A datagram announced: its bytes are the run of the bytes handed over in
+// its direction that starts at `offset`.
 struct Copy
 {
     Direction direction;
-    QByteArray data;
+    qsizetype offset;
+    qsizetype size;
     bool valid;
 };
 
@@ -53,6 +59,18 @@ struct Model
 
 constexpr int ClearCode = 62;
 constexpr int RestCode = 63;
+
+// Every byte handed over and not cut is pending, in order. Comparing the
+// whole buffer after every hand-over would make long inputs quadratic; it
+// is compared in full before each clear and at the end, and its size after
+// every hand-over (the datagrams are compared as they are cut).
+void checkPendingSize(const TTarvelParser &parser, const Model &model)
+{
+    for (const Direction direction : {Direction::Rx, Direction::Tx}) {
+        const auto d = std::size_t(direction);
+        FUZZ_CHECK(parser.pending(direction).size() == model.handed[d].size() - model.cut[d]);
+    }
+}
 
 void checkPending(const TTarvelParser &parser, const Model &model)
 {
@@ -85,7 +103,7 @@ void handOver(TTarvelParser &parser, Model &model, QByteArrayView data, Directio
         const bool any = pendingBefore + data.size() > 0;
         FUZZ_CHECK(model.datagrams.size() == datagramsBefore + (any ? 1 : 0));
     }
-    checkPending(parser, model);
+    checkPendingSize(parser, model);
 }
 
 void checkCapture(const TTarvelParser &parser, const Model &model)
@@ -97,7 +115,8 @@ void checkCapture(const TTarvelParser &parser, const Model &model)
         const Copy &copy = model.datagrams[i];
         FUZZ_CHECK(datagram.direction == copy.direction);
         FUZZ_CHECK(datagram.valid == copy.valid);
-        FUZZ_CHECK(datagram.data == copy.data);
+        FUZZ_CHECK(datagram.data == QByteArrayView(model.handed[std::size_t(copy.direction)])
+                                        .sliced(copy.offset, copy.size));
     }
 }
 
@@ -112,7 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView controls = input.sliced(1, controlCount);
     QByteArrayView payload = input.sliced(1 + controlCount);
 
-    TTarvelParser parser;
+    // One splitter for the run, emptied for each input: a fresh one would
+    // cost more than most inputs take to split.
+    static TTarvelParser parser;
+    parser.Clear();
     Model model;
 
     parser.onPacket = [&](const Datagram &datagram) {
@@ -132,14 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(model.cut[d] + datagram.data.size() <= handed.size());
         FUZZ_CHECK(datagram.data ==
                    QByteArrayView(handed).sliced(model.cut[d], datagram.data.size()));
-        model.cut[d] += datagram.data.size();
         model.datagrams.push_back(
-            Copy{datagram.direction, datagram.data.toByteArray(), datagram.valid});
+            Copy{datagram.direction, model.cut[d], datagram.data.size(), datagram.valid});
+        model.cut[d] += datagram.data.size();
     };
     parser.onBufferChange = [&](QByteArrayView buffer, Direction direction) {
         ++model.bufferChanges;
         FUZZ_CHECK(direction == model.direction);
-        FUZZ_CHECK(buffer == parser.pending(direction));
+        // The view of the pending buffer itself, not a copy of it.
+        const QByteArrayView pending = parser.pending(direction);
+        FUZZ_CHECK(buffer.data() == pending.data() && buffer.size() == pending.size());
     };
 
     const auto takePayload = [&](qsizetype count) {
@@ -152,7 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         handOver(parser, model, takePayload(payload.size()), Direction::Rx, false);
 
     qsizetype roundStart = payload.size();
+    const qsizetype steps = payload.size() + controls.size();
     for (qsizetype i = 0; !controls.isEmpty() && !payload.isEmpty(); ++i) {
+        if (i == steps) {
+            handOver(parser, model, takePayload(payload.size()), Direction::Rx, false);
+            break;
+        }
         if (i % controls.size() == 0 && i > 0) {
             // A round that handed nothing over would repeat for ever.
             if (payload.size() == roundStart)
@@ -167,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int code = control >> 2;
         if (code == ClearCode) {
             checkCapture(parser, model);
+            checkPending(parser, model);
             parser.Clear();
             model = Model{};
             FUZZ_CHECK(parser.capture().isEmpty());
@@ -177,5 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                  force);
     }
     checkCapture(parser, model);
+    checkPending(parser, model);
     return 0;
 }

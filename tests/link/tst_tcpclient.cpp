@@ -2,10 +2,12 @@
 #include "link/socketerrors.h"
 #include "link/tcpclient.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,10 +24,14 @@ public:
         connect(&client, &TTcpClient::connecting, this, [this] { events << "connecting"; });
         connect(&client, &TTcpClient::connected, this, [this] { events << "connected"; });
         connect(&client, &TTcpClient::disconnected, this, [this] { events << "disconnected"; });
-        connect(&client, &TTcpClient::errorOccurred, this,
-                [this](int code) { events << QStringLiteral("error %1").arg(code); });
+        connect(&client, &TTcpClient::errorOccurred, this, [this](int code, const QString &reason) {
+            events << QStringLiteral("error %1").arg(code);
+            reasons << reason;
+        });
     }
     QStringList events;
+    // The system's reason of each error.
+    QStringList reasons;
 };
 
 // A server on the loopback with the one connection it accepted.
@@ -209,6 +215,7 @@ private slots:
         QSignalSpy error(&client, &TTcpClient::errorOccurred);
         QVERIFY(error.wait(5000));
         QCOMPARE(log.events, QStringList({"disconnected", "error 10054"}));
+        QVERIFY(!log.reasons.first().isEmpty());
         QVERIFY(!client.isActive());
     }
 
@@ -229,6 +236,7 @@ private slots:
         QSignalSpy error(&client, &TTcpClient::errorOccurred);
         QVERIFY(error.wait(5000));
         QCOMPARE(log.events, QStringList({"connecting", "error 10061"}));
+        QCOMPARE(log.reasons, QStringList({"Connection refused"}));
         QVERIFY(!client.isActive());
     }
 
@@ -264,6 +272,7 @@ private slots:
         QSignalSpy error(&client, &TTcpClient::errorOccurred);
         QVERIFY(error.wait(5000));
         QCOMPARE(log.events, QStringList({"connecting", "error 10060"}));
+        QCOMPARE(log.reasons, QStringList({"Connection timed out"}));
         QVERIFY(!client.isActive());
         QVERIFY(!error.wait(300)); // nothing arrives after the timeout
 
@@ -331,6 +340,40 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, code);
         QCOMPARE(SocketErrorCode(QAbstractSocket::NetworkError, text), code);
+    }
+
+    // A peer that does not read: the bytes waiting for it stay within the
+    // limit, and what is refused is refused whole. Once the peer reads, every
+    // byte accepted arrives in order and writing works again.
+    void sendBacklogIsBounded()
+    {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        TTcpClient client;
+        QVERIFY(connectTo(client, server));
+        constexpr qint64 Limit = 1 << 20;
+        client.setSendLimit(Limit);
+
+        QByteArray accepted;
+        const QByteArray chunk(64 * 1024, 'x');
+        QDeadlineTimer deadline(10000);
+        for (int i = 0; !deadline.hasExpired(); ++i) {
+            const QByteArray numbered = QByteArray::number(i).leftJustified(chunk.size(), '.');
+            if (client.write(numbered) < 0)
+                break;
+            accepted += numbered;
+            QCOMPARE_LE(client.unsentBytes(), Limit);
+            QThread::msleep(1);
+        }
+        QVERIFY(!deadline.hasExpired());
+        QCOMPARE_LE(client.unsentBytes(), Limit);
+
+        QByteArray arrived;
+        QTRY_VERIFY_WITH_TIMEOUT((arrived += server.peer->readAll()).size() == accepted.size(),
+                                 10000);
+        QVERIFY(arrived == accepted);
+        QTRY_COMPARE(client.unsentBytes(), 0);
+        QCOMPARE(client.write("more"), 4);
     }
 };
 

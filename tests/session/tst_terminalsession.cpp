@@ -1,6 +1,7 @@
 #include "capture/capturerows.h"
 #include "link/injectionserver.h"
 #include "link/ptypair.h"
+#include "session/receivehold.h"
 #include "session/terminalsession.h"
 
 #include <QSerialPort>
@@ -9,8 +10,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -34,6 +37,38 @@ QString status(const pugi::xml_node &node)
 {
     return QString::fromUtf8(node.attribute("status").value());
 }
+
+// Sends a message from a thread of its own (the session answers from its
+// event loop) and tells whether it was answered.
+bool inject(const QString &path, const QByteArray &message)
+{
+    std::future<bool> answered =
+        std::async(std::launch::async, [&] { return InjectMessage(path, message, 5000); });
+    while (answered.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return answered.get();
+}
+
+// A session whose TCP link is open to a peer on the loopback.
+struct TcpLinkedSession
+{
+    QTcpServer server;
+    std::unique_ptr<TTerminalSession> session;
+    QTcpSocket *peer = nullptr;
+
+    bool open()
+    {
+        if (!server.listen(QHostAddress::LocalHost))
+            return false;
+        session = std::make_unique<TTerminalSession>();
+        session->OpenConnection(tcpNode(*session, server.serverPort()));
+        // The session connects from its event loop.
+        if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return QTest::qWaitFor([&] { return session->isLinkOpen(); }, 5000);
+    }
+};
 
 } // namespace
 
@@ -91,6 +126,119 @@ private slots:
         QCOMPARE(rows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
         inject(QByteArray(1, '\2') + Frame);
         QCOMPARE(rows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
+    }
+
+    // What comes while received bytes are held (a capture being opened)
+    // reaches the splitter only when the hold ends, in the order it came.
+    void heldBytesFollowInOrder()
+    {
+        TcpLinkedSession linked;
+        QVERIFY(linked.open());
+        TTerminalSession &session = *linked.session;
+        const QString path = m_dir.filePath("held.sock");
+        QVERIFY(session.StartInjectionServer(path));
+        {
+            const TReceiveHold hold(session);
+            linked.peer->write("FIRST\r");
+            QVERIFY(linked.peer->waitForBytesWritten(5000));
+            QVERIFY(QTest::qWaitFor([&] { return session.tcpClient().bytesRead() == 6; }, 5000));
+            QVERIFY(inject(path, QByteArray(1, '\2') + "INJECTED"));
+            // Let queued hand-overs run: the hold keeps them back.
+            QTest::qWait(50);
+            QCOMPARE(rows(session), QStringList());
+        }
+        linked.peer->write("SECOND\r");
+        QTRY_COMPARE(rows(session).size(), 3);
+        QCOMPARE(rows(session), (QStringList{"Tx 494E4A4543544544 invalid", "Rx 46495253540D valid",
+                                             "Rx 5345434F4E440D valid"}));
+        QFile::remove("config.xml");
+    }
+
+    // A flood beyond the memory budget: taking in stops and says so,
+    // injected messages are refused, saving works; clearing takes the rest
+    // in, and no byte sent is lost.
+    void floodStopsAtTheMemoryBudget()
+    {
+        constexpr qint64 Budget = 40 * 1000 * 1000;
+        qputenv(MemoryBudget::EnvironmentVariable,
+                QByteArray::number(qulonglong((MemoryBudget::residentBytes() + Budget) / 1000000)));
+        TcpLinkedSession linked;
+        const bool opened = linked.open();
+        qunsetenv(MemoryBudget::EnvironmentVariable);
+        QVERIFY(opened);
+        TTerminalSession &session = *linked.session;
+        const QString path = m_dir.filePath("flood.sock");
+        QVERIFY(session.StartInjectionServer(path));
+        QSignalSpy exhausted(&session, &TTerminalSession::memoryExhausted);
+        qint64 taken = 0;
+        connect(&session, &TTerminalSession::received, this,
+                [&taken](qsizetype count) { taken += count; });
+
+        // Lines of 1000 bytes, 3 times the budget.
+        const QByteArray line = QByteArray(999, 'x').insert(1, "L") + '\r';
+        const QByteArray chunk = line.repeated(1000);
+        qint64 sent = 0;
+        const auto send = [&](qint64 total, bool untilExhausted) {
+            while (sent < total && !(untilExhausted && !exhausted.isEmpty())) {
+                if (linked.peer->bytesToWrite() < 4 * chunk.size()) {
+                    linked.peer->write(chunk);
+                    sent += chunk.size();
+                } else {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+            }
+        };
+        send(3 * Budget, true);
+        QTRY_COMPARE(exhausted.size(), 1);
+        QVERIFY(session.isMemoryExhausted());
+        // The peer goes on: its bytes wait in the link's queue, far beyond
+        // the budget, and must not keep it exceeded once the log is cleared.
+        send(sent + 2 * Budget, false);
+        QTRY_COMPARE(qint64(session.tcpClient().bytesRead()), sent);
+        const qint64 takenWhenFull = taken;
+        QTest::qWait(100);
+        QCOMPARE(taken, takenWhenFull);
+        QVERIFY(!inject(path, QByteArray(1, '\1') + "X"));
+        session.parser().SaveToFile(m_dir.filePath("flood.xml"));
+        QVERIFY(QFileInfo(m_dir.filePath("flood.xml")).size() > takenWhenFull);
+
+        QSignalSpy recovered(&session, &TTerminalSession::memoryRecovered);
+        session.Clear();
+        QCOMPARE(recovered.size(), 1);
+        // Each clear takes in as much as the budget holds, until every byte
+        // sent has come.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (session.isMemoryExhausted())
+                    session.Clear();
+                return taken == sent;
+            },
+            30000));
+        session.Clear();
+        QVERIFY(!session.isMemoryExhausted());
+        QVERIFY(inject(path, QByteArray(1, '\1') + "X"));
+        QFile::remove("config.xml");
+    }
+
+    // A peer that does not read: bytes that would pass the limit of those
+    // waiting for it are not written to the link, and that is reported.
+    void sendingToAPeerThatDoesNotReadIsBounded()
+    {
+        TcpLinkedSession linked;
+        QVERIFY(linked.open());
+        TTerminalSession &session = *linked.session;
+        QSignalSpy refused(&session, &TTerminalSession::sendRefused);
+        const QByteArray chunk(256 * 1024, 'x');
+        for (int i = 0; i < 1000 && refused.isEmpty(); ++i) {
+            session.SendData(chunk, true);
+            QThread::msleep(1);
+        }
+        QCOMPARE(refused.size(), 1);
+        const qint64 waiting = refused.first().first().toLongLong();
+        QVERIFY(waiting > 0);
+        QCOMPARE_LE(waiting, TTcpClient::DefaultSendLimit);
+        QCOMPARE_LE(session.tcpClient().unsentBytes(), TTcpClient::DefaultSendLimit);
+        QFile::remove("config.xml");
     }
 
     void tcpLinkCarriesTrafficBothWays()

@@ -18,7 +18,11 @@ const QList<MessageKey> &MessageKeys()
                                         PacketLine,
                                         PacketLenOverflow,
                                         PacketSumOverflow,
-                                        ExceptionPacketTooLong};
+                                        ExceptionPacketTooLong,
+                                        MemoryExhausted,
+                                        MemoryRecovered,
+                                        SendRefused,
+                                        ConfigInUse};
     return keys;
 }
 

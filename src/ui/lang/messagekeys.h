@@ -46,6 +46,20 @@ inline constexpr MessageKey PacketSumOverflow{
 // %s stands for the faults, one a line.
 inline constexpr MessageKey ExceptionPacketTooLong{u"ExceptionPacketTooLong",
                                                    u"The packet was not sent:\n%s"};
+// %s stands for the memory budget in megabytes.
+inline constexpr MessageKey MemoryExhausted{
+    u"MemoryExhausted",
+    u"Paměť je vyčerpána (rozpočet %s MB): další bajty se nepřijímají. Uložte data a pak "
+    u"vymažte záznam, aby příjem pokračoval."};
+inline constexpr MessageKey MemoryRecovered{u"MemoryRecovered", u"Bajty se opět přijímají."};
+// %d stands for the bytes still waiting to be sent.
+inline constexpr MessageKey SendRefused{
+    u"SendRefused", u"Protistrana nepřebírá odesílaná data: %d bajtů na ni stále čeká. Tyto "
+                    u"bajty nebyly odeslány."};
+// %s stands for the full path of config.xml.
+inline constexpr MessageKey ConfigInUse{
+    u"ConfigInUse", u"Soubor \"%s\" používá jiný spuštěný Tarvel Terminal. Toto okno jej jen "
+                    u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -13,6 +13,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The error number users know from other terminals, and in brackets what it
+// means on this system.
+QString tcpErrorText(int code, const QString &reason)
+{
+    QString text = GetText(Messages::TCPError).replace(u"%d"_s, QString::number(code));
+    if (!reason.isEmpty())
+        text += u" ("_s + reason + u')';
+    return text;
+}
+
+} // namespace
+
 TLinkCommands::TLinkCommands(TTerminalSession &session, QWidget *window)
     : QObject(window), m_session(session), m_window(window)
 {
@@ -57,8 +71,8 @@ void TLinkCommands::connectSessionEvents()
     });
     connect(&m_session, &Session::linkClosed, this,
             [this] { emit statusText(GetText(Messages::NoActivePort)); });
-    connect(&m_session, &Session::tcpError, this, [this](int code) {
-        emit statusText(GetText(Messages::TCPError).replace(u"%d"_s, QString::number(code)));
+    connect(&m_session, &Session::tcpError, this, [this](int code, const QString &reason) {
+        emit statusText(tcpErrorText(code, reason));
     });
     connect(&m_session, &Session::openingFailed, this,
             [this](Session::LinkKind kind, const QString &reason) {
@@ -68,6 +82,34 @@ void TLinkCommands::connectSessionEvents()
                                     reason);
             });
     connect(&m_session, &Session::connectionRequested, aConnectionProperties, &QAction::trigger);
+    connectMemoryEvents();
+}
+
+// Told in the status bar and in a message. The message waits for the event
+// loop: the session reports from the middle of taking bytes in.
+void TLinkCommands::connectMemoryEvents()
+{
+    using Session = TTerminalSession;
+    connect(
+        &m_session, &Session::memoryExhausted, this,
+        [this](std::size_t budgetBytes) {
+            const QString text = GetText(Messages::MemoryExhausted)
+                                     .replace(u"%s"_s, QString::number(budgetBytes / 1000000));
+            emit statusText(text);
+            ShowMessage(m_window, text);
+        },
+        Qt::QueuedConnection);
+    connect(&m_session, &Session::memoryRecovered, this,
+            [this] { emit statusText(GetText(Messages::MemoryRecovered)); });
+    connect(
+        &m_session, &Session::sendRefused, this,
+        [this](qint64 unsentBytes) {
+            const QString text =
+                GetText(Messages::SendRefused).replace(u"%d"_s, QString::number(unsentBytes));
+            emit statusText(text);
+            ShowMessage(m_window, text);
+        },
+        Qt::QueuedConnection);
 }
 
 // The user is told why, and lands in the connection dialog to mend it.

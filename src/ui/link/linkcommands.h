@@ -9,7 +9,8 @@ class TTerminalSession;
 
 // The commands that open and close the session's link, with the connection
 // dialog and the status bar's connection menu. The session's link events
-// become status texts (statusText) and message boxes.
+// (and its running out of memory) become status texts (statusText) and
+// message boxes.
 class TLinkCommands : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ signals:
 private:
     void buildStatusBarMenu();
     void connectSessionEvents();
+    void connectMemoryEvents();
     void aConnectionPropertiesExecute();
     void pmStatusBarConnectionPopup();
     void reportFailedOpening(const QString &message, const QString &reason);

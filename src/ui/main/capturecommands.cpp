@@ -3,6 +3,8 @@
 #include "capture/capturefilereader.h"
 #include "capture/tarvelparser.h"
 #include "progresssimple.h"
+#include "session/receivehold.h"
+#include "session/terminalsession.h"
 #include "terminallogview.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
@@ -22,9 +24,9 @@
 namespace {
 
 // While a file is opened the progress window is repainted, and timers run,
-// but neither the user's input nor the link's data is taken in: bytes that
-// arrive meanwhile wait for the opening to end instead of mixing with the
-// file's datagrams.
+// but the user's input waits. The link's bytes are kept from the splitter by
+// a hold on the session instead: they also come as queued calls from the
+// TCP reading thread, which no flag here could keep back.
 constexpr QEventLoop::ProcessEventsFlags KeepPainting =
     QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
 
@@ -115,8 +117,9 @@ void SetCaptureFileDialog(CaptureFileDialog dialog)
     fileDialog() = std::move(dialog);
 }
 
-TCaptureCommands::TCaptureCommands(TTarvelParser &parser, TTerminalLogView *log, QWidget *window)
-    : QObject(window), m_parser(parser), m_log(log), m_window(window)
+TCaptureCommands::TCaptureCommands(TTerminalSession &session, TTerminalLogView *log,
+                                   QWidget *window)
+    : QObject(window), m_session(session), m_parser(session.parser()), m_log(log), m_window(window)
 {
     setObjectName(QStringLiteral("captureCommands"));
     aSaveData = named(new QAction(QStringLiteral("Uložit data"), window), "aSaveData");
@@ -152,7 +155,9 @@ void TCaptureCommands::SaveData(const QString &fileName)
 void TCaptureCommands::OpenData(const QString &fileName)
 {
     // Destroyed in reverse order, also when an error leaves: the log's
-    // repainting resumes, the progress window closes, the cursor returns.
+    // repainting resumes, the progress window closes, the cursor returns,
+    // and what arrived meanwhile goes to the splitter.
+    const TReceiveHold hold(m_session);
     const WaitCursor cursor;
     const ShownProgress progress(m_window);
     const TCaptureFileReader reader(fileName);

@@ -9,6 +9,7 @@ class QAction;
 class QWidget;
 class TTarvelParser;
 class TTerminalLogView;
+class TTerminalSession;
 
 // What a capture-file dialog is asked to show.
 struct CaptureFileDialogRequest
@@ -40,7 +41,7 @@ class TCaptureCommands : public QObject
 
 public:
     // Creates the actions; `window` parents them and the dialogs.
-    TCaptureCommands(TTarvelParser &parser, TTerminalLogView *log, QWidget *window);
+    TCaptureCommands(TTerminalSession &session, TTerminalLogView *log, QWidget *window);
 
     // Asks for a file name and saves; errors are shown in a message box.
     void aSaveDataExecute();
@@ -54,13 +55,16 @@ public:
     // with the log's repainting suspended. A file that cannot be read or
     // parsed changes nothing; a data pair that is not hex stops the opening
     // there, and what was handed over before stays. The clean-up (log,
-    // progress window, cursor) has run when an error is thrown.
+    // progress window, cursor) has run when an error is thrown. Bytes that
+    // arrive meanwhile (link, injection) are handed to the splitter after
+    // the file's datagrams, once the opening has ended.
     void OpenData(const QString &fileName);
 
     QAction *aSaveData = nullptr;
     QAction *aOpenData = nullptr;
 
 private:
+    TTerminalSession &m_session;
     TTarvelParser &m_parser;
     TTerminalLogView *m_log;
     QWidget *m_window;

@@ -3,6 +3,7 @@
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
+#include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
 
@@ -38,12 +39,9 @@ int runWindow(int argc, char *argv[], const CommandLine &commandLine)
             window.grab().save(commandLine.screenshot);
             window.close();
         });
-    } else if (!injectable) {
-        // Another instance, or a socket the program cannot trust, keeps
-        // injected bytes from this window: the user is told why.
-        QTimer::singleShot(0, &window, [&window] {
-            ShowMessage(&window, window.session().injectionServer()->errorString());
-        });
+    } else if (const QString warning = StartupWarning(window.session(), injectable);
+               !warning.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, warning] { ShowMessage(&window, warning); });
     }
     return app.exec();
 }

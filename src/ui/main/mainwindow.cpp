@@ -95,7 +95,7 @@ void TfMainTarvelTerm::FormCreate()
 void TfMainTarvelTerm::createParts()
 {
     m_linkCommands = new TLinkCommands(*m_session, this);
-    m_captureCommands = new TCaptureCommands(parser(), vstTerminal, this);
+    m_captureCommands = new TCaptureCommands(*m_session, vstTerminal, this);
     m_toolWindows = new TToolWindows(this, Image1);
     placePacketEditor();
     m_presets = new TPresetBar(config(), PageControl1, frPaket1, this);

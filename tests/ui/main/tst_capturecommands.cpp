@@ -5,6 +5,7 @@
 #include "ui/main/terminallogview.h"
 
 #include "logrows.h"
+#include "tcplink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -58,6 +60,18 @@ QList<TfProgressSimple *> progressWindows()
         if (auto *progress = qobject_cast<TfProgressSimple *>(widget))
             found << progress;
     return found;
+}
+
+// Polls the condition for up to 5 s without running the event loop.
+template <typename Condition>
+bool waitWithoutEvents(Condition condition)
+{
+    for (int waited = 0; waited < 5000; waited += 2) {
+        if (condition())
+            return true;
+        QThread::msleep(2);
+    }
+    return condition();
 }
 
 void trigger(TfMainTarvelTerm &window, const char *actionName)
@@ -311,6 +325,46 @@ private slots:
         QVERIFY2(m_messages.front().contains(path("no/such/folder/data.xml")),
                  qPrintable(m_messages.front()));
         QCOMPARE(captureRows(window), QStringList{"Rx " + FrameA.toHex().toUpper() + " valid"});
+    }
+
+    // A TCP peer's lines that reach the link while a capture opens wait for
+    // the opening to end: the file's datagrams come first and whole, then
+    // every live line.
+    void liveTrafficWaitsForTheOpening()
+    {
+        constexpr int FileFrames = 2000;
+        QByteArray content = "<data>";
+        for (int i = 0; i < FileFrames; ++i)
+            content += "<datagram direction=\"Rx\" data=\"" + FrameA.toHex() + "\"/>";
+        writeFile(path("frames.xml"), content + "</data>");
+
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TfMainTarvelTerm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTcpSocket *peer = OpenTcpLink(window, server);
+        QVERIFY(peer);
+
+        // Read off the socket, their hand-over queued, before the opening.
+        const QByteArray line = "LIVE LINE\r";
+        constexpr int LiveLines = 100;
+        peer->write(line.repeated(LiveLines));
+        QVERIFY(peer->waitForBytesWritten(5000));
+        // Waiting without the event loop, which would take them in at once.
+        QVERIFY(waitWithoutEvents([&] {
+            return window.session().tcpClient().bytesRead() == quint64(line.size()) * LiveLines;
+        }));
+        run(window, "aOpenData", path("frames.xml"));
+        QVERIFY(m_messages.isEmpty());
+
+        // Right after the opening the capture is the file's alone.
+        const QStringList fileRows(FileFrames, "Rx " + FrameA.toHex().toUpper() + " valid");
+        QCOMPARE(captureRows(window), fileRows);
+        const QStringList liveRows(LiveLines, "Rx " + line.toHex().toUpper() + " valid");
+        QTRY_COMPARE(captureRows(window).size(), FileFrames + LiveLines);
+        QCOMPARE(captureRows(window), fileRows + liveRows);
+        QFile::remove("config.xml");
     }
 };
 

@@ -1,14 +1,18 @@
+#include "core/memorybudget.h"
 #include "ui/common/messagebox.h"
+#include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/rxbufferbox.h"
 #include "ui/main/terminallogview.h"
 
 #include "link/ptypair.h"
 #include "logrows.h"
+#include "tcplink.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -138,14 +142,9 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TfMainTarvelTerm window;
         QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
-        pugi::xml_node node = window.config().root().append_child("connection");
-        node.append_attribute("type") = "TCP";
-        node.append_attribute("ip") = "127.0.0.1";
-        node.append_attribute("port") = server.serverPort();
-        window.session().OpenConnection(node);
-        QTRY_VERIFY(server.hasPendingConnections());
-        QTcpSocket *peer = server.nextPendingConnection();
-        QTRY_VERIFY(window.session().isLinkOpen());
+        pugi::xml_node node;
+        QTcpSocket *peer = OpenTcpLink(window, server, &node, "TCP");
+        QVERIFY(peer);
         QCOMPARE(status.last().first().toString(),
                  QString("TCP: 127.0.0.1:%1").arg(server.serverPort()));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
@@ -159,6 +158,30 @@ private slots:
         QTRY_COMPARE(status.last().first().toString(), QString("No active port!"));
         QVERIFY(!window.session().isLinkOpen());
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
+    }
+
+    // Memory past the budget stops the link's bytes: the status bar and a
+    // message say so, and the capture can still be saved.
+    void usedUpMemoryIsTold()
+    {
+        // A budget the program passes as soon as it looks.
+        qputenv(MemoryBudget::EnvironmentVariable, "1");
+        TfMainTarvelTerm window;
+        qunsetenv(MemoryBudget::EnvironmentVariable);
+        QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = OpenTcpLink(window, server);
+        QVERIFY(peer);
+        m_messages.clear();
+        peer->write(QByteArray("LINE OF TEXT\r").repeated(200000));
+        const QString told = "Paměť je vyčerpána (rozpočet 1 MB): další bajty se nepřijímají. "
+                             "Uložte data a pak vymažte záznam, aby příjem pokračoval.";
+        QTRY_COMPARE(m_messages, QStringList{told});
+        QVERIFY(window.session().isMemoryExhausted());
+        QVERIFY(status.contains(QVariantList{told}));
+        window.captureCommands().SaveData(m_dir.filePath("kept.xml"));
+        QVERIFY(QFileInfo(m_dir.filePath("kept.xml")).size() > 0);
     }
 
     void refusedTcpLinkRecordsTheError()
@@ -175,7 +198,8 @@ private slots:
         node.append_attribute("port") = closedPort;
         m_messages.clear();
         window.session().OpenConnection(node);
-        QTRY_COMPARE(status.last().first().toString(), QString("TCP Windows Socket Error 10061"));
+        QTRY_COMPARE(status.last().first().toString(),
+                     QString("TCP Windows Socket Error 10061 (Connection refused)"));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("error"));
         QVERIFY(m_messages.isEmpty());
     }
