@@ -165,8 +165,13 @@ void TPresetBar::watch(QWidget *control)
 {
     control->installEventFilter(this);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The menu key opens the pop-up on the focused control, which need not
+    // be the one a mouse button was last pressed on.
     connect(control, &QWidget::customContextMenuRequested, this,
-            [this, control](const QPoint &pos) { PopupMenu1->popup(control->mapToGlobal(pos)); });
+            [this, control](const QPoint &pos) {
+                PresetMouseDown(control);
+                PopupMenu1->popup(control->mapToGlobal(pos));
+            });
 }
 
 bool TPresetBar::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTcpServer>
@@ -174,6 +175,53 @@ private slots:
         QCOMPARE(visibleItems(), u"miSend,miFrameCopy,miRemove,miConfigSheets"_s);
         QCOMPARE(menu->defaultAction()->objectName(), u"miSend"_s);
         menu->hide();
+    }
+
+    // Opened from the keyboard, the pop-up acts on the focused control,
+    // not on the one a mouse button was pressed on before.
+    void keyboardPopupActsOnTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("Poslat") << u"miSend"_s << u"A[first,second]"_s << QByteArray("\x02");
+        QTest::newRow("Odstranit") << u"miRemove"_s << u"A[first]"_s << QByteArray();
+    }
+    void keyboardPopupActsOnTheFocusedControl()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, listing);
+        QFETCH(QByteArray, sent);
+        QVERIFY(WriteConfigWithPresets(R"(<presets><group caption="A">
+            <preset caption="first" data="01"/><preset caption="second" data="02"/>
+            </group></presets>)"));
+        PresetWindow w;
+        QVERIFY(w.show());
+        QByteArrayList requests;
+        connect(&w.bar, &TPresetBar::sendRequested, this,
+                [&requests](const QByteArray &bytes) { requests << bytes; });
+        QTest::mouseClick(w.button(0, 0), Qt::LeftButton);
+        QCOMPARE(requests, QByteArrayList{"\x01"});
+        requests.clear();
+
+        QPushButton *second = w.button(0, 1);
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        // The menu key as the X11 platform reports it, to the window, which
+        // hands it to the focused control.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(w.window.windowHandle(), &menuKey);
+        QMenu *menu = w.bar.popupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        menu->findChild<QAction *>(item)->trigger();
+        menu->hide();
+
+        QCOMPARE(w.listing(), listing);
+        QCOMPARE(requests, sent.isEmpty() ? QByteArrayList() : QByteArrayList{sent});
+        if (item == u"miRemove")
+            QCOMPARE(PresetsOnDisk(), u"A[first]"_s);
     }
 
     // A click sends the preset's bytes through the link; data that is no
