@@ -16,6 +16,7 @@
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
 #include "ui/presets/presetbar.h"
+#include "ui/presets/presettabs.h"
 #include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
 
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -229,7 +229,7 @@ QWidget *TfMainTarvelTerm::buildPresetBar()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    PageControl1 = named(new QTabWidget(bar), "PageControl1");
+    PageControl1 = named(new TPresetTabs(bar), "PageControl1");
     layout->addWidget(PageControl1, 1);
     Image1 = named(new QLabel(bar), "Image1");
     Image1->setFixedSize(53, 54);

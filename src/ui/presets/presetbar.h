@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,8 +13,8 @@ class ConfigFile;
 class QAction;
 class QMenu;
 class QPushButton;
-class QTabWidget;
 class QWidget;
+class TPresetTabs;
 class TfrPaket;
 
 // The preset bar: one tab per group of the presets subtree of the
@@ -24,8 +25,8 @@ class TfrPaket;
 // bar also saves the editor's packet as a new preset (aSetPreset, Ctrl+P)
 // and opens the settings dialogs (aPresetSettings, Ctrl+Q).
 //
-// A tab's page is a scroll area around the sheet that holds the buttons, so
-// a row of buttons wider than the window can still be reached.
+// A tab's page (TPresetPage) holds the sheet with the buttons and scrolls a
+// row of buttons wider than the window sideways.
 class TPresetBar : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ class TPresetBar : public QObject
 public:
     // `window` parents the actions, the pop-up menu and the dialogs, and
     // gives the buttons' captions their font.
-    TPresetBar(ConfigFile &config, QTabWidget *pageControl, TfrPaket *editor, QWidget *window);
+    TPresetBar(ConfigFile &config, TPresetTabs *pageControl, TfrPaket *editor, QWidget *window);
     ~TPresetBar() override;
 
     // The presets element of the configuration loaded at start; stays null
@@ -104,10 +105,13 @@ private:
 
     QWidget *m_window;
     ConfigFile &m_config;
-    QTabWidget *PageControl1;
+    TPresetTabs *PageControl1;
     TfrPaket *frPaket1;
     pugi::xml_node m_presetsNode;
     std::vector<pugi::xml_node> PresetNodes;
+    // The sheet of each tab by its caption, so that adding a button does
+    // not search the tabs.
+    QHash<QString, QWidget *> m_sheetsByCaption;
     QPointer<QWidget> m_clickedControl;
 
     QMenu *PopupMenu1 = nullptr;

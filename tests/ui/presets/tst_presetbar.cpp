@@ -3,6 +3,7 @@
 #include "ui/common/messagebox.h"
 #include "ui/main/terminallogview.h"
 #include "ui/packet/framepaket.h"
+#include "ui/presets/presetpage.h"
 #include "ui/presets/savepacket.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -222,6 +225,72 @@ private slots:
         QCOMPARE(requests, sent.isEmpty() ? QByteArrayList() : QByteArrayList{sent});
         if (item == u"miRemove")
             QCOMPARE(PresetsOnDisk(), u"A[first]"_s);
+    }
+
+    // A row of buttons wider than the window keeps every button whole and
+    // the empty page area below them; wheel, arrows, the focus and a newly
+    // saved preset scroll it sideways.
+    void overflowingRowScrollsSideways()
+    {
+        QByteArray presets = R"(<presets><group caption="short"><preset caption="one" data="01"/>
+            </group><group caption="long">)";
+        for (int i = 0; i < 30; ++i)
+            presets +=
+                "<preset caption=\"preset number " + QByteArray::number(i) + "\" data=\"01\"/>";
+        QVERIFY(WriteConfigWithPresets(presets + "</group></presets>"));
+        PresetWindow w;
+        QVERIFY(w.show());
+
+        // A row that fits: the sheet is the whole page, with no arrows.
+        auto *fitting = TPresetPage::of(w.bar.sheet(0));
+        QVERIFY(!fitting->overflows());
+        QCOMPARE(fitting->sheet()->geometry(), fitting->rect());
+        QVERIFY(!fitting->scrollLeftButton() || fitting->scrollLeftButton()->isHidden());
+        const int pageHeight = fitting->height();
+        QVERIFY(pageHeight > TPresetPage::ButtonHeight);
+
+        w.tabs->setCurrentIndex(1);
+        QWidget *sheet = w.bar.sheet(1);
+        auto *page = TPresetPage::of(sheet);
+        QTRY_COMPARE(page->height(), pageHeight);
+        QVERIFY(page->overflows());
+        QCOMPARE(sheet->height(), pageHeight);
+        QVERIFY(page->scrollLeftButton()->isVisible());
+        QVERIFY(!page->scrollLeftButton()->isEnabled());
+        // Nothing covers the buttons, and the group's pop-up still has room.
+        const QRect visible(0, 0, page->scrollLeftButton()->x(), pageHeight);
+        for (const QPushButton *button : w.bar.buttons(sheet))
+            QCOMPARE(button->height(), TPresetPage::ButtonHeight);
+        QVERIFY(page->childAt(QPoint(2, pageHeight - 2)) == sheet);
+
+        const auto shownWhole = [&](const QPushButton *button) {
+            return visible.contains(QRect(button->mapTo(page, QPoint()), button->size()));
+        };
+        QWheelEvent wheel(QPointF(5, 5), w.window.mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A real wheel event over a button reaches the page as the button
+        // ignores it; one sent here is not handed on, so it goes to the page.
+        QApplication::sendEvent(page, &wheel);
+        QVERIFY(page->scrollOffset() > 0);
+        page->scrollLeftButton()->click();
+        QCOMPARE(page->scrollOffset(), 0);
+        page->scrollRightButton()->click();
+        QVERIFY(page->scrollOffset() > 0);
+
+        QPushButton *last = w.button(1, 29);
+        QVERIFY(!shownWhole(last));
+        last->setFocus();
+        QVERIFY(shownWhole(last));
+        QVERIFY(!page->scrollRightButton()->isEnabled());
+        w.button(1, 0)->setFocus();
+        QVERIFY(shownWhole(w.button(1, 0)));
+
+        onSaveDialog([](TfSavePacket &dialog) {
+            dialog.groupBox()->setEditText(u"long"_s);
+            dialog.okButton()->click();
+        });
+        w.bar.aSetPresetExecute();
+        QVERIFY(shownWhole(w.button(1, 30)));
     }
 
     // A click sends the preset's bytes through the link; data that is no

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTabWidget>
+
+class TPresetTabBar;
+
+// The tab control of the preset bar, one tab per group. Between
+// beginBuilding and endBuilding tabs are added and removed in a time that
+// grows with their number, not with its square: the tab row is laid out
+// once, at the end.
+class TPresetTabs : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TPresetTabs(QWidget *parent = nullptr);
+
+    void beginBuilding();
+    void endBuilding();
+
+private:
+    TPresetTabBar *m_tabBar;
+};
