@@ -18,7 +18,8 @@ const QList<MessageKey> &MessageKeys()
                                         PacketLine,
                                         PacketLenOverflow,
                                         PacketSumOverflow,
-                                        ExceptionPacketTooLong};
+                                        ExceptionPacketTooLong,
+                                        AboutVersion};
     return keys;
 }
 

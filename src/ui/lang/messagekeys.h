@@ -46,6 +46,8 @@ inline constexpr MessageKey PacketSumOverflow{
 // %s stands for the faults, one a line.
 inline constexpr MessageKey ExceptionPacketTooLong{u"ExceptionPacketTooLong",
                                                    u"The packet was not sent:\n%s"};
+// The version line of the About window; %s stands for the version.
+inline constexpr MessageKey AboutVersion{u"AboutVersion", u"Verze: %s"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -10,6 +10,7 @@
 #include "ui/common/actionitem.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
+#include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
 #include "ui/lang/languagemenu.h"
 #include "ui/link/linkcommands.h"
@@ -75,7 +76,7 @@ void TfMainTarvelTerm::FormCreate()
 {
     setObjectName(QStringLiteral("fMainTarvelTerm"));
     setWindowTitle(QStringLiteral("Tarvel terminal"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(UiFont::Window());
     resize(DesignWidth, DesignHeight);
 
     m_session = new TTerminalSession(this);

@@ -7,6 +7,7 @@
 #include "ui/lang/messagekeys.h"
 
 #include "ui/common/namedobject.h"
+#include "ui/common/uifonts.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,9 +39,7 @@ const QColor PreviewNavy(0, 0, 128);
 
 QFont gridFont()
 {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(11);
-    return font;
+    return UiFont::Wide(11);
 }
 
 // Two upper-case hexadecimal digits.

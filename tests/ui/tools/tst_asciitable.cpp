@@ -119,7 +119,7 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("alignment");
         const int centred = Qt::AlignCenter;
-        const QString courier = QStringLiteral("Courier");
+        const QString courier = QStringLiteral("Liberation Mono");
         QTest::newRow("Char") << 0 << QColor(255, 255, 176) << QVariant(QColor(Qt::black))
                               << courier << true << centred;
         QTest::newRow("Dec") << 1 << QColor(224, 255, 255) << QVariant(QColor(0, 0, 128)) << courier
@@ -131,8 +131,9 @@ private slots:
         QTest::newRow("Zkratka") << 4 << QColor(255, 255, 240) << QVariant(QColor(128, 0, 0))
                                  << courier << false << centred;
         // The description keeps the list's own text colour.
-        QTest::newRow("Popis") << 5 << QColor(Qt::white) << QVariant() << QStringLiteral("Arial")
-                               << false << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("Popis") << 5 << QColor(Qt::white) << QVariant()
+                               << QStringLiteral("Liberation Sans") << false
+                               << int(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     void columnLooks()
