@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "core/frame97.h"
+#include "ui/common/contrast.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/terminallogview.h"
@@ -576,6 +577,50 @@ private slots:
         w.moveTo(TfrPaket::RowADR);
         QCOMPARE(w.editor->GetPacket(), DefaultPacket);
         QCOMPARE(w.sent.size(), 0);
+    }
+
+    // Under a dark desktop palette every cell's text and every byte of the
+    // preview stand out against the background they are drawn on.
+    void textReadableUnderADarkPalette()
+    {
+        const QPalette original = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::black);
+        QApplication::setPalette(dark);
+        QStringList unreadable;
+        {
+            EditorWindow w;
+            QVERIFY(w.showActive());
+            // One row of each look: invalid, and a typed LEN that differs.
+            w.editor->setRowText(TfrPaket::RowSIG, "{}");
+            w.editor->autoLenBox()->setChecked(false);
+            w.editor->setRowText(TfrPaket::RowLEN, "{0,9}");
+            for (int row = 0; row < TfrPaket::RowCount; ++row) {
+                for (int column : {TfrPaket::KeyColumn, TfrPaket::ValueColumn}) {
+                    const PaketCellColours cell = w.editor->vleDrawCell(row, column);
+                    if (ContrastRatio(cell.text, cell.background) < ReadableContrast)
+                        unreadable << QString("cell %1,%2").arg(row).arg(column);
+                }
+            }
+            QTextEdit *preview = w.editor->preview();
+            const QColor base = preview->viewport()->palette().color(QPalette::Base);
+            QTextCursor cursor(preview->document());
+            for (int i = 1; i < preview->document()->characterCount(); ++i) {
+                cursor.setPosition(i);
+                if (ContrastRatio(cursor.charFormat().foreground().color(), base) <
+                    ReadableContrast)
+                    unreadable << QString("preview character %1").arg(i);
+            }
+        }
+        QApplication::setPalette(original);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
     }
 
     void rightClickOnThePreviewCopiesIt()
