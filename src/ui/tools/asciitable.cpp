@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "formposutils.h"
 #include "gridlinedelegate.h"
+#include "ui/common/contrast.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
@@ -135,10 +136,11 @@ constexpr std::array<const char *, 128> Descriptions = [] {
 class AsciiTableModel : public QAbstractTableModel
 {
 public:
-    AsciiTableModel(const std::array<QAction *, TfAsciiTable::ColumnCount> &captions,
-                    QObject *parent)
-        : QAbstractTableModel(parent), m_captions(captions), m_listFont(UiFont::Mono(11)),
-          m_charFont(UiFont::Mono(11, true)), m_descriptionFont(UiFont::Sans(11))
+    // The view's palette gives the description its text colour.
+    AsciiTableModel(const std::array<QAction *, TfAsciiTable::ColumnCount> &captions, QWidget *view)
+        : QAbstractTableModel(view), m_view(view), m_captions(captions),
+          m_listFont(UiFont::Mono(11)), m_charFont(UiFont::Mono(11, true)),
+          m_descriptionFont(UiFont::Sans(11))
     {
         for (int column = 0; column < TfAsciiTable::ColumnCount; ++column) {
             connect(captions[std::size_t(column)], &QAction::changed, this,
@@ -170,7 +172,7 @@ public:
             return QColor(look.background);
         case Qt::ForegroundRole:
             if (column == DescriptionColumn)
-                return {};
+                return descriptionColour(look.background);
             return QColor(look.text);
         case Qt::FontRole:
             if (column == 0)
@@ -193,6 +195,15 @@ public:
     }
 
 private:
+    // The list's own text colour, unless a dark palette makes it unreadable
+    // on the column's fixed light background.
+    QVariant descriptionColour(QRgb background) const
+    {
+        const QColor own = m_view->palette().color(QPalette::Text);
+        const QColor readable = ReadableOn(QColor(background), own);
+        return readable == own ? QVariant() : QVariant(readable);
+    }
+
     // A tab would be widened to the next tab stop and cut by the cell.
     static QString displayed(QString text) { return text.replace(u'\t', u' '); }
 
@@ -203,6 +214,7 @@ private:
         return int(value);
     }
 
+    const QWidget *m_view;
     std::array<QAction *, TfAsciiTable::ColumnCount> m_captions;
     QFont m_listFont;
     QFont m_charFont;

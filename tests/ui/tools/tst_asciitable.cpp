@@ -1,3 +1,4 @@
+#include "ui/common/contrast.h"
 #include "ui/tools/asciitable.h"
 
 #include <QHeaderView>
@@ -153,6 +154,26 @@ private slots:
             QCOMPARE(font.pixelSize(), 11);
             QCOMPARE(font.bold(), bold);
             QCOMPARE(cell(table, row, column, Qt::TextAlignmentRole).toInt(), alignment);
+        }
+    }
+
+    // Under a dark palette every column's text still reads on its light
+    // background; the description gives up the list's light text for it.
+    void readableUnderADarkPalette()
+    {
+        TfAsciiTable table;
+        QPalette dark = table.palette();
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, Qt::white);
+        table.setPalette(dark);
+        auto *list = table.findChild<QTableView *>(QStringLiteral("vstAsciiTable"));
+        for (int column = 0; column < TfAsciiTable::ColumnCount; ++column) {
+            const auto background = cell(table, 65, column, Qt::BackgroundRole).value<QColor>();
+            const QVariant foreground = cell(table, 65, column, Qt::ForegroundRole);
+            const QColor text = foreground.isValid() ? foreground.value<QColor>()
+                                                     : list->palette().color(QPalette::Text);
+            QVERIFY2(ContrastRatio(text, background) >= ReadableContrast,
+                     qPrintable(QString::number(column)));
         }
     }
 
