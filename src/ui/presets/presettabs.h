@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTabWidget>
 
 class TPresetTabBar;
@@ -20,4 +21,7 @@ public:
 
 private:
     TPresetTabBar *m_tabBar;
+    bool m_shownBeforeBuilding = false;
+    // A control of a tab that had the focus, given it back if it survives.
+    QPointer<QWidget> m_focusBeforeBuilding;
 };

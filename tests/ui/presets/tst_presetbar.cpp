@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -291,6 +292,32 @@ private slots:
         });
         w.bar.aSetPresetExecute();
         QVERIFY(shownWhole(w.button(1, 30)));
+    }
+
+    // Many groups are built with every tab shown, in document order, the
+    // first one current; a rebuild gives the same bar.
+    void manyGroupsGiveEveryTab()
+    {
+        constexpr int Groups = 500;
+        QByteArray presets = "<presets>";
+        for (int i = 0; i < Groups; ++i)
+            presets += "<group caption=\"G" + QByteArray::number(i) +
+                       "\"><preset caption=\"p\" data=\"01\"/></group>";
+        QVERIFY(WriteConfigWithPresets(presets + "</presets>"));
+        PresetWindow w;
+        QVERIFY(w.show());
+        for (int rebuild = 0; rebuild < 2; ++rebuild) {
+            QCOMPARE(w.tabs->count(), Groups);
+            QCOMPARE(w.tabs->currentIndex(), 0);
+            for (int i = 0; i < Groups; ++i) {
+                QCOMPARE(w.tabs->tabText(i), u"G"_s + QString::number(i));
+                QVERIFY(w.tabs->isTabVisible(i));
+            }
+            QVERIFY(w.tabs->tabBar()->tabRect(1).left() > w.tabs->tabBar()->tabRect(0).left());
+            QVERIFY(w.tabs->currentWidget()->isVisible());
+            w.tabs->setCurrentIndex(Groups - 1);
+            w.bar.LoadPresets();
+        }
     }
 
     // A click sends the preset's bytes through the link; data that is no
