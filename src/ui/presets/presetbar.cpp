@@ -111,12 +111,13 @@ void TPresetBar::LoadPresets(pugi::xml_node presets)
         delete page;
     }
     m_sheetsByCaption.clear();
+    m_pendingButtons.clear();
     for (const pugi::xml_node group : presets.children()) {
         if (!PresetStore::IsElementOfKind(group, PresetStore::GroupName))
             continue;
         for (const pugi::xml_node preset : group.children()) {
             if (PresetStore::IsElementOfKind(preset, PresetStore::PresetName))
-                AddPresetButton(preset);
+                queuePresetButton(preset);
         }
     }
     PageControl1->setEnabled(true);
@@ -141,13 +142,38 @@ QPushButton *TPresetBar::AddPresetButton(const pugi::xml_node &preset)
     if (!preset)
         return nullptr;
     QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
-    const QString caption = ReadAttribute(preset, "caption", QString()).toString();
+    createPendingButtons(target);
+    PresetNodes.push_back(preset);
+    return createButton(target, int(PresetNodes.size()) - 1);
+}
+
+void TPresetBar::queuePresetButton(const pugi::xml_node &preset)
+{
+    QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
+    PresetNodes.push_back(preset);
+    m_pendingButtons[target].push_back(int(PresetNodes.size()) - 1);
+}
+
+void TPresetBar::createPendingButtons(QWidget *target)
+{
+    const auto pending = m_pendingButtons.find(target);
+    if (pending == m_pendingButtons.end())
+        return;
+    const std::vector<int> tags = std::move(pending.value());
+    m_pendingButtons.erase(pending);
+    for (const int tag : tags)
+        createButton(target, tag);
+}
+
+QPushButton *TPresetBar::createButton(QWidget *target, int tag)
+{
+    const QString caption =
+        ReadAttribute(PresetNodes[std::size_t(tag)], "caption", QString()).toString();
     TPresetPage *page = TPresetPage::of(target);
     // The row ends at the right edge of the last button.
     const int left = page->rowWidth() > 0 ? page->rowWidth() + ButtonGap : 0;
     auto *button = new QPushButton(displayed(caption), target);
-    button->setProperty(TagProperty, int(PresetNodes.size()));
-    PresetNodes.push_back(preset);
+    button->setProperty(TagProperty, tag);
     watch(button);
     connect(button, &QPushButton::clicked, this, [this, button] { PresetButtonClick(button); });
     const int width = m_window->fontMetrics().horizontalAdvance(caption) + ButtonPadding;
@@ -185,6 +211,9 @@ void TPresetBar::watch(QWidget *control)
 
 bool TPresetBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet makes its buttons when it is first shown.
+    if (event->type() == QEvent::Show)
+        createPendingButtons(static_cast<QWidget *>(watched));
     // A button reached with Tab comes into view.
     if (event->type() == QEvent::FocusIn) {
         if (auto *button = qobject_cast<QPushButton *>(watched))
@@ -282,6 +311,7 @@ void TPresetBar::removeGroup(QWidget *target)
     QWidget *page = PageControl1->widget(index);
     PageControl1->removeTab(index);
     m_sheetsByCaption.remove(sheetCaption(target));
+    m_pendingButtons.remove(target);
     delete page;
     m_clickedControl = nullptr;
     saveConfig();
@@ -355,10 +385,12 @@ int TPresetBar::tabOf(const QWidget *target) const
     return -1;
 }
 
-QList<QPushButton *> TPresetBar::buttons(const QWidget *target) const
+QList<QPushButton *> TPresetBar::buttons(QWidget *target)
 {
-    return target ? target->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)
-                  : QList<QPushButton *>();
+    if (!target)
+        return {};
+    createPendingButtons(target);
+    return target->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
 }
 
 pugi::xml_node TPresetBar::presetOf(const QWidget *control) const

@@ -76,8 +76,8 @@ public:
     [[nodiscard]] QMenu *popupMenu() const { return PopupMenu1; }
     [[nodiscard]] int sheetCount() const;
     [[nodiscard]] QWidget *sheet(int index) const;
-    // The buttons of a sheet, left to right.
-    [[nodiscard]] QList<QPushButton *> buttons(const QWidget *sheet) const;
+    // The buttons of a sheet, left to right (made now if not yet).
+    [[nodiscard]] QList<QPushButton *> buttons(QWidget *sheet);
     // The element of a preset button; null for anything else.
     [[nodiscard]] pugi::xml_node presetOf(const QWidget *control) const;
 
@@ -97,6 +97,11 @@ private:
     void buildPopupMenu();
     void buildActions();
     void watch(QWidget *control);
+    // Takes a preset into PresetNodes; its button is made when its sheet
+    // is first shown or its buttons are asked for.
+    void queuePresetButton(const pugi::xml_node &preset);
+    void createPendingButtons(QWidget *sheet);
+    QPushButton *createButton(QWidget *sheet, int tag);
     void removePreset(QPushButton *button);
     void removeGroup(QWidget *sheet);
     void saveConfig();
@@ -112,6 +117,9 @@ private:
     // The sheet of each tab by its caption, so that adding a button does
     // not search the tabs.
     QHash<QString, QWidget *> m_sheetsByCaption;
+    // The tags of presets whose buttons are not made yet, by sheet: most
+    // tabs of a large bar are never opened.
+    QHash<QWidget *, std::vector<int>> m_pendingButtons;
     QPointer<QWidget> m_clickedControl;
 
     QMenu *PopupMenu1 = nullptr;

@@ -254,6 +254,8 @@ private slots:
         QWidget *sheet = w.bar.sheet(1);
         auto *page = TPresetPage::of(sheet);
         QTRY_COMPARE(page->height(), pageHeight);
+        // Shown, the tab has made its buttons.
+        QCOMPARE(sheet->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly).size(), 30);
         QVERIFY(page->overflows());
         QCOMPARE(sheet->height(), pageHeight);
         QVERIFY(page->scrollLeftButton()->isVisible());
