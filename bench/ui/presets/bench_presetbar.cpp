@@ -35,7 +35,8 @@ bool writeConfig(int groups)
 }
 
 // Milliseconds from the call until the events it caused are handled.
-template <typename Step> double millisecondsOf(Step step)
+template <typename Step>
+double millisecondsOf(Step step)
 {
     QElapsedTimer timer;
     timer.start();
@@ -55,8 +56,8 @@ void measure(int groups)
     TfMainTarvelTerm window;
     const double start = millisecondsOf([&window] { window.show(); });
     const double rebuild = millisecondsOf([&window] { window.presets().LoadPresets(); });
-    std::printf("%6d groups (%d presets each): start %8.1f ms, rebuild %8.1f ms, %d tabs\n",
-                groups, PresetsPerGroup, start, rebuild, window.presets().sheetCount());
+    std::printf("%6d groups (%d presets each): start %8.1f ms, rebuild %8.1f ms, %d tabs\n", groups,
+                PresetsPerGroup, start, rebuild, window.presets().sheetCount());
 }
 
 } // namespace
