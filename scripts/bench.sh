@@ -24,6 +24,10 @@ echo
 echo "=== Log view (offscreen) ==="
 QT_QPA_PLATFORM=offscreen build-bench/bench/ui/main/bench_logview
 echo
+echo "=== Building the preset bar (offscreen) ==="
+cmake --build build-bench --target bench_presetbar
+QT_QPA_PLATFORM=offscreen build-bench/bench/ui/presets/bench_presetbar
+echo
 echo "=== Capture files (offscreen) ==="
 cmake --build build-bench --target bench_capturefile
 QT_QPA_PLATFORM=offscreen build-bench/bench/bench_capturefile

@@ -22,7 +22,9 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryExhausted,
                                         MemoryRecovered,
                                         SendRefused,
-                                        ConfigInUse};
+                                        ConfigInUse,
+
+                                        AboutVersion};
     return keys;
 }
 

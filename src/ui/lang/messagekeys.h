@@ -60,6 +60,8 @@ inline constexpr MessageKey SendRefused{
 inline constexpr MessageKey ConfigInUse{
     u"ConfigInUse", u"Soubor \"%s\" používá jiný spuštěný Tarvel Terminal. Toto okno jej jen "
                     u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
+// The version line of the About window; %s stands for the version.
+inline constexpr MessageKey AboutVersion{u"AboutVersion", u"Verze: %s"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -5,6 +5,7 @@
 #include "link/portmapping.h"
 #include "ui/common/enablecontrols.h"
 #include "ui/common/messagebox.h"
+#include "ui/common/uifonts.h"
 #include "ui/common/waitcursor.h"
 #include "ui/lang/language.h"
 
@@ -171,7 +172,7 @@ void TfNewConnection::FormCreate()
 {
     setObjectName(QStringLiteral("fNewconnection"));
     setWindowTitle(QStringLiteral("Tarvel Terminal: Nové připojení"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(UiFont::Window());
 
     buildSettingsPanel();
     buildHistoryPanel();
@@ -316,7 +317,7 @@ void TfNewConnection::buildHistoryPanel()
     lbHistory = new QListWidget(pTop);
     lbHistory->setObjectName(QStringLiteral("lbHistory"));
     lbHistory->setFrameShape(QFrame::NoFrame);
-    lbHistory->setFont(QFont(QStringLiteral("Arial"), 8));
+    lbHistory->setFont(UiFont::Window());
     lbHistory->setUniformItemSizes(true);
     lbHistory->setSelectionMode(QAbstractItemView::SingleSelection);
     lbHistory->setItemDelegate(new THistoryLineDelegate(lbHistory));

@@ -1,4 +1,5 @@
 #include "bytehintwindow.h"
+#include "ui/common/uifonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,7 +19,7 @@ ByteHintWindow::ByteHintWindow(QWidget *parent)
     setObjectName(u"ByteHintWindow"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(QFont(u"Courier New"_s, 10));
+    setFont(UiFont::Mono(13));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(255, 255, 128));
     colours.setColor(QPalette::WindowText, Qt::black);

@@ -11,6 +11,7 @@
 #include "ui/common/actionitem.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
+#include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
 #include "ui/lang/languagemenu.h"
 #include "ui/lang/localelanguage.h"
@@ -18,6 +19,7 @@
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
 #include "ui/presets/presetbar.h"
+#include "ui/presets/presettabs.h"
 #include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
 
@@ -31,7 +33,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,7 +79,7 @@ void TfMainTarvelTerm::FormCreate()
 {
     setObjectName(QStringLiteral("fMainTarvelTerm"));
     setWindowTitle(QStringLiteral("Tarvel terminal"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(UiFont::Window());
     resize(DesignWidth, DesignHeight);
 
     m_session = new TTerminalSession(this);
@@ -232,7 +233,7 @@ QWidget *TfMainTarvelTerm::buildPresetBar()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    PageControl1 = named(new QTabWidget(bar), "PageControl1");
+    PageControl1 = named(new TPresetTabs(bar), "PageControl1");
     layout->addWidget(PageControl1, 1);
     Image1 = named(new QLabel(bar), "Image1");
     Image1->setFixedSize(53, 54);

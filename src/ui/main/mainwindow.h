@@ -13,11 +13,11 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
 class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
 class TPresetBar;
+class TPresetTabs;
 class TRxBufferBox;
 class TStatusBar;
 class TTerminalLogView;
@@ -113,7 +113,7 @@ private:
     bool m_shown = false;
 
     QWidget *pTop = nullptr;
-    QTabWidget *PageControl1 = nullptr;
+    TPresetTabs *PageControl1 = nullptr;
     QLabel *Image1 = nullptr;
     QWidget *pMiddle = nullptr;
     QSplitter *Splitter1 = nullptr;

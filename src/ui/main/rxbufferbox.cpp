@@ -1,6 +1,7 @@
 #include "rxbufferbox.h"
 
 #include "core/byteformat.h"
+#include "ui/common/uifonts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +33,7 @@ QString hexLine(QByteArrayView bytes)
 TRxBufferBox::TRxBufferBox(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setObjectName(QStringLiteral("eRxBuffer"));
-    setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 8));
+    setFont(UiFont::Window());
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Base);

@@ -2,6 +2,7 @@
 
 #include "core/byteformat.h"
 #include "core/codepage.h"
+#include "ui/common/uifonts.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,7 +23,7 @@ TStatusBar::TStatusBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
     setFixedHeight(19);
-    setFont(QFont(QStringLiteral("Arial"), 8));
+    setFont(UiFont::Window());
 }
 
 void TStatusBar::setPanelText(int panel, const QString &text)

@@ -2,6 +2,7 @@
 
 #include "bytehintwindow.h"
 #include "core/codepage.h"
+#include "ui/common/uifonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -191,7 +192,7 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
     : QAbstractScrollArea(parent), m_rows(std::move(store))
 {
     setObjectName(u"vstTerminal"_s);
-    setFont(QFont(u"Arial"_s, 8));
+    setFont(UiFont::Window());
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

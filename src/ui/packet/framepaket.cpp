@@ -3,10 +3,12 @@
 #include "core/bytenotation.h"
 #include "core/frame97.h"
 #include "paketselectionmodel.h"
+#include "ui/common/contrast.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/messagekeys.h"
 
 #include "ui/common/namedobject.h"
+#include "ui/common/uifonts.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,9 +40,7 @@ const QColor PreviewNavy(0, 0, 128);
 
 QFont gridFont()
 {
-    QFont font(QStringLiteral("Verdana"));
-    font.setPixelSize(11);
-    return font;
+    return UiFont::Wide(11);
 }
 
 // Two upper-case hexadecimal digits.
@@ -141,6 +141,11 @@ void TfrPaket::buildControls()
     mePaket = named(new QTextEdit(Splitter1), "mePaket");
     mePaket->setReadOnly(true);
     mePaket->setFont(gridFont());
+    // Navy and gray bytes are meant for a light box, also on a dark desktop.
+    QPalette light = mePaket->palette();
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    mePaket->setPalette(light);
     mePaket->setContextMenuPolicy(Qt::NoContextMenu);
     mePaket->viewport()->installEventFilter(this);
     Splitter1->addWidget(vle);
@@ -369,6 +374,13 @@ void TfrPaket::HighlightRow(int row)
 }
 
 PaketCellColours TfrPaket::vleDrawCell(int row, int column)
+{
+    PaketCellColours colours = cellColours(row, column);
+    colours.text = ReadableOn(colours.background, colours.text);
+    return colours;
+}
+
+PaketCellColours TfrPaket::cellColours(int row, int column)
 {
     PaketCellColours colours;
     colours.background = column == KeyColumn ? m_keyColour : vle->palette().color(QPalette::Base);

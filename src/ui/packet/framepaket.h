@@ -108,8 +108,9 @@ public:
     // cannot be computed); empty when it can.
     [[nodiscard]] QString PacketFault() const;
 
-    // The colours a grid cell is drawn in. Drawing LEN or SUM recomputes
-    // them, which writes the row while its box is checked.
+    // The colours a grid cell is drawn in, the text readable on the
+    // background. Drawing LEN or SUM recomputes them, which writes the row
+    // while its box is checked.
     PaketCellColours vleDrawCell(int row, int column);
 
     // The save button shows the action's caption, hint and state and
@@ -139,6 +140,9 @@ private:
     void setRowReadOnly(int row, bool readOnly);
     [[nodiscard]] QByteArray rowBytes(int row) const;
     [[nodiscard]] qsizetype bytesBeforeSum() const;
+    // The colours the editor chooses for a cell, before the text is made
+    // readable on a dark palette.
+    PaketCellColours cellColours(int row, int column);
     bool vleSelectCell(int column, int row);
     void vleKeyDown();
     void vleGetEditText();

@@ -7,6 +7,14 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <limits>
+
+namespace {
+
+constexpr const char *TextBeforeEditProperty = "textBeforeEdit";
+
+} // namespace
+
 void TPaketCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
@@ -28,9 +36,14 @@ QWidget *TPaketCellDelegate::createEditor(QWidget *parent, const QStyleOptionVie
                                           const QModelIndex &index) const
 {
     Q_UNUSED(option);
-    Q_UNUSED(index);
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
+    // A line edit cuts its text at 32767 characters by default, far less
+    // than a row of 65530 data bytes in brace notation.
+    editor->setMaxLength(std::numeric_limits<int>::max());
+    // Every key is written into the row at once; Escape needs the text the
+    // edit started from.
+    editor->setProperty(TextBeforeEditProperty, index.data(Qt::EditRole));
     auto *self = const_cast<TPaketCellDelegate *>(this);
     connect(editor, &QLineEdit::textEdited, self,
             [self, editor] { emit self->commitData(editor); });
@@ -68,6 +81,10 @@ bool TPaketCellDelegate::eventFilter(QObject *object, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && key == Qt::Key_Escape) {
+            revertEdit(editor);
+            return true;
+        }
         if (editor && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -77,4 +94,14 @@ bool TPaketCellDelegate::eventFilter(QObject *object, QEvent *event)
         }
     }
     return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void TPaketCellDelegate::revertEdit(QWidget *editor)
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (line) {
+        line->setText(line->property(TextBeforeEditProperty).toString());
+        emit commitData(line);
+    }
+    emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }

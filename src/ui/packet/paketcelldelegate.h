@@ -16,7 +16,8 @@ struct PaketCellColours
 // with the colours the editor chooses for it and its text is written 2 pixels
 // right of and below its top-left corner. The in-place editor writes every
 // change straight into the cell, so the rows always hold what the user sees,
-// and Enter in it ends the edit and is handed to the editor.
+// Enter in it ends the edit and is handed to the editor, and Escape ends it
+// with the cell's text from before the edit.
 class TPaketCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -43,4 +44,9 @@ public:
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    // Writes the text from before the edit back into the cell and closes
+    // the editor.
+    void revertEdit(QWidget *editor);
 };

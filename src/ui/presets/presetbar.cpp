@@ -5,7 +5,9 @@
 #include "core/configfile.h"
 #include "core/presetstore.h"
 #include "core/xmlattribute.h"
+#include "presetpage.h"
 #include "presetsetings.h"
+#include "presettabs.h"
 #include "savepacket.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
@@ -18,14 +20,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int ButtonHeight = 25;
 constexpr int ButtonGap = 5;
 constexpr int ButtonPadding = 10;
 constexpr const char *TagProperty = "tag";
@@ -42,9 +42,22 @@ QString sheetCaption(const QWidget *sheet)
     return sheet->property(CaptionProperty).toString();
 }
 
+// Tabs added or removed meanwhile are laid out once, at the end.
+class BuildingTabs
+{
+public:
+    explicit BuildingTabs(TPresetTabs *tabs) : m_tabs(tabs) { m_tabs->beginBuilding(); }
+    ~BuildingTabs() { m_tabs->endBuilding(); }
+    BuildingTabs(const BuildingTabs &) = delete;
+    BuildingTabs &operator=(const BuildingTabs &) = delete;
+
+private:
+    TPresetTabs *m_tabs;
+};
+
 } // namespace
 
-TPresetBar::TPresetBar(ConfigFile &config, QTabWidget *pageControl, TfrPaket *editor,
+TPresetBar::TPresetBar(ConfigFile &config, TPresetTabs *pageControl, TfrPaket *editor,
                        QWidget *window)
     : QObject(window), m_window(window), m_config(config), PageControl1(pageControl),
       frPaket1(editor)
@@ -91,17 +104,20 @@ void TPresetBar::LoadPresets(pugi::xml_node presets)
         return;
     PresetNodes.clear();
     m_clickedControl = nullptr;
+    const BuildingTabs building(PageControl1);
     for (int index = PageControl1->count() - 1; index >= 0; --index) {
         QWidget *page = PageControl1->widget(index);
         PageControl1->removeTab(index);
         delete page;
     }
+    m_sheetsByCaption.clear();
+    m_pendingButtons.clear();
     for (const pugi::xml_node group : presets.children()) {
         if (!PresetStore::IsElementOfKind(group, PresetStore::GroupName))
             continue;
         for (const pugi::xml_node preset : group.children()) {
             if (PresetStore::IsElementOfKind(preset, PresetStore::PresetName))
-                AddPresetButton(preset);
+                queuePresetButton(preset);
         }
     }
     PageControl1->setEnabled(true);
@@ -109,19 +125,15 @@ void TPresetBar::LoadPresets(pugi::xml_node presets)
 
 QWidget *TPresetBar::GetPresetSheet(const QString &caption)
 {
-    for (int index = 0; index < sheetCount(); ++index) {
-        if (sheetCaption(sheet(index)) == caption)
-            return sheet(index);
-    }
-    auto *page = new QScrollArea(PageControl1);
-    page->setFrameShape(QFrame::NoFrame);
-    page->setWidgetResizable(true);
-    page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *newSheet = new QWidget;
+    // Tabs have distinct captions, as this is the only place that adds them.
+    if (QWidget *existing = m_sheetsByCaption.value(caption))
+        return existing;
+    auto *page = new TPresetPage(PageControl1);
+    QWidget *newSheet = page->sheet();
     newSheet->setProperty(CaptionProperty, caption);
-    page->setWidget(newSheet);
     watch(newSheet);
     PageControl1->addTab(page, displayed(caption));
+    m_sheetsByCaption.insert(caption, newSheet);
     return newSheet;
 }
 
@@ -130,21 +142,43 @@ QPushButton *TPresetBar::AddPresetButton(const pugi::xml_node &preset)
     if (!preset)
         return nullptr;
     QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
-    const QString caption = ReadAttribute(preset, "caption", QString()).toString();
-    auto *button = new QPushButton(displayed(caption), target);
-    const QList<QPushButton *> present = buttons(target);
-    int left = 0;
-    if (present.size() > 1) {
-        const QPushButton *last = present.at(present.size() - 2);
-        left = last->x() + last->width() + ButtonGap;
-    }
-    button->setProperty(TagProperty, int(PresetNodes.size()));
+    createPendingButtons(target);
     PresetNodes.push_back(preset);
+    return createButton(target, int(PresetNodes.size()) - 1);
+}
+
+void TPresetBar::queuePresetButton(const pugi::xml_node &preset)
+{
+    QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
+    PresetNodes.push_back(preset);
+    m_pendingButtons[target].push_back(int(PresetNodes.size()) - 1);
+}
+
+void TPresetBar::createPendingButtons(QWidget *target)
+{
+    const auto pending = m_pendingButtons.find(target);
+    if (pending == m_pendingButtons.end())
+        return;
+    const std::vector<int> tags = std::move(pending.value());
+    m_pendingButtons.erase(pending);
+    for (const int tag : tags)
+        createButton(target, tag);
+}
+
+QPushButton *TPresetBar::createButton(QWidget *target, int tag)
+{
+    const QString caption =
+        ReadAttribute(PresetNodes[std::size_t(tag)], "caption", QString()).toString();
+    TPresetPage *page = TPresetPage::of(target);
+    // The row ends at the right edge of the last button.
+    const int left = page->rowWidth() > 0 ? page->rowWidth() + ButtonGap : 0;
+    auto *button = new QPushButton(displayed(caption), target);
+    button->setProperty(TagProperty, tag);
     watch(button);
     connect(button, &QPushButton::clicked, this, [this, button] { PresetButtonClick(button); });
     const int width = m_window->fontMetrics().horizontalAdvance(caption) + ButtonPadding;
-    button->setGeometry(left, 0, width, ButtonHeight);
-    target->setMinimumWidth(button->geometry().right() + 1);
+    button->setGeometry(left, 0, width, TPresetPage::ButtonHeight);
+    page->setRowWidth(left + width);
     button->show();
     return button;
 }
@@ -158,19 +192,33 @@ void TPresetBar::ArrangePresetButtons(QWidget *target)
         button->move(left, button->y());
         left = button->x() + button->width() + ButtonGap;
     }
-    target->setMinimumWidth(qMax(0, left - ButtonGap));
+    if (TPresetPage *page = TPresetPage::of(target))
+        page->setRowWidth(qMax(0, left - ButtonGap));
 }
 
 void TPresetBar::watch(QWidget *control)
 {
     control->installEventFilter(this);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The menu key opens the pop-up on the focused control, which need not
+    // be the one a mouse button was last pressed on.
     connect(control, &QWidget::customContextMenuRequested, this,
-            [this, control](const QPoint &pos) { PopupMenu1->popup(control->mapToGlobal(pos)); });
+            [this, control](const QPoint &pos) {
+                PresetMouseDown(control);
+                PopupMenu1->popup(control->mapToGlobal(pos));
+            });
 }
 
 bool TPresetBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // A sheet makes its buttons when it is first shown.
+    if (event->type() == QEvent::Show)
+        createPendingButtons(static_cast<QWidget *>(watched));
+    // A button reached with Tab comes into view.
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            TPresetPage::of(button)->ensureVisible(button);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *control = static_cast<QWidget *>(watched);
         // A press a button ignores (any but the left one) reaches its sheet
@@ -262,6 +310,8 @@ void TPresetBar::removeGroup(QWidget *target)
         group.parent().remove_child(group);
     QWidget *page = PageControl1->widget(index);
     PageControl1->removeTab(index);
+    m_sheetsByCaption.remove(sheetCaption(target));
+    m_pendingButtons.remove(target);
     delete page;
     m_clickedControl = nullptr;
     saveConfig();
@@ -295,7 +345,9 @@ void TPresetBar::aSetPresetExecute()
         const pugi::xml_node preset =
             PresetStore::AppendPreset(m_config.child(PresetStore::PresetsName), dialog.group(),
                                       dialog.name(), BytesToHex(frPaket1->GetPacket()));
-        AddPresetButton(preset);
+        // A new button at the far right of a long row is shown.
+        if (QPushButton *button = AddPresetButton(preset))
+            TPresetPage::of(button)->ensureVisible(button);
         announceChange(this);
     }
     saveConfig();
@@ -320,8 +372,8 @@ int TPresetBar::sheetCount() const
 
 QWidget *TPresetBar::sheet(int index) const
 {
-    const auto *page = qobject_cast<QScrollArea *>(PageControl1->widget(index));
-    return page ? page->widget() : nullptr;
+    const auto *page = qobject_cast<TPresetPage *>(PageControl1->widget(index));
+    return page ? page->sheet() : nullptr;
 }
 
 int TPresetBar::tabOf(const QWidget *target) const
@@ -333,10 +385,12 @@ int TPresetBar::tabOf(const QWidget *target) const
     return -1;
 }
 
-QList<QPushButton *> TPresetBar::buttons(const QWidget *target) const
+QList<QPushButton *> TPresetBar::buttons(QWidget *target)
 {
-    return target ? target->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)
-                  : QList<QPushButton *>();
+    if (!target)
+        return {};
+    createPendingButtons(target);
+    return target->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
 }
 
 pugi::xml_node TPresetBar::presetOf(const QWidget *control) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,8 +13,8 @@ class ConfigFile;
 class QAction;
 class QMenu;
 class QPushButton;
-class QTabWidget;
 class QWidget;
+class TPresetTabs;
 class TfrPaket;
 
 // The preset bar: one tab per group of the presets subtree of the
@@ -24,8 +25,8 @@ class TfrPaket;
 // bar also saves the editor's packet as a new preset (aSetPreset, Ctrl+P)
 // and opens the settings dialogs (aPresetSettings, Ctrl+Q).
 //
-// A tab's page is a scroll area around the sheet that holds the buttons, so
-// a row of buttons wider than the window can still be reached.
+// A tab's page (TPresetPage) holds the sheet with the buttons and scrolls a
+// row of buttons wider than the window sideways.
 class TPresetBar : public QObject
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ class TPresetBar : public QObject
 public:
     // `window` parents the actions, the pop-up menu and the dialogs, and
     // gives the buttons' captions their font.
-    TPresetBar(ConfigFile &config, QTabWidget *pageControl, TfrPaket *editor, QWidget *window);
+    TPresetBar(ConfigFile &config, TPresetTabs *pageControl, TfrPaket *editor, QWidget *window);
     ~TPresetBar() override;
 
     // The presets element of the configuration loaded at start; stays null
@@ -75,8 +76,8 @@ public:
     [[nodiscard]] QMenu *popupMenu() const { return PopupMenu1; }
     [[nodiscard]] int sheetCount() const;
     [[nodiscard]] QWidget *sheet(int index) const;
-    // The buttons of a sheet, left to right.
-    [[nodiscard]] QList<QPushButton *> buttons(const QWidget *sheet) const;
+    // The buttons of a sheet, left to right (made now if not yet).
+    [[nodiscard]] QList<QPushButton *> buttons(QWidget *sheet);
     // The element of a preset button; null for anything else.
     [[nodiscard]] pugi::xml_node presetOf(const QWidget *control) const;
 
@@ -96,6 +97,11 @@ private:
     void buildPopupMenu();
     void buildActions();
     void watch(QWidget *control);
+    // Takes a preset into PresetNodes; its button is made when its sheet
+    // is first shown or its buttons are asked for.
+    void queuePresetButton(const pugi::xml_node &preset);
+    void createPendingButtons(QWidget *sheet);
+    QPushButton *createButton(QWidget *sheet, int tag);
     void removePreset(QPushButton *button);
     void removeGroup(QWidget *sheet);
     void saveConfig();
@@ -104,10 +110,16 @@ private:
 
     QWidget *m_window;
     ConfigFile &m_config;
-    QTabWidget *PageControl1;
+    TPresetTabs *PageControl1;
     TfrPaket *frPaket1;
     pugi::xml_node m_presetsNode;
     std::vector<pugi::xml_node> PresetNodes;
+    // The sheet of each tab by its caption, so that adding a button does
+    // not search the tabs.
+    QHash<QString, QWidget *> m_sheetsByCaption;
+    // The tags of presets whose buttons are not made yet, by sheet: most
+    // tabs of a large bar are never opened.
+    QHash<QWidget *, std::vector<int>> m_pendingButtons;
     QPointer<QWidget> m_clickedControl;
 
     QMenu *PopupMenu1 = nullptr;

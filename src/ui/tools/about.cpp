@@ -4,7 +4,9 @@
 #include "core/programfolder.h"
 #include "formposutils.h"
 #include "ui/common/messagebox.h"
+#include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
+#include "ui/lang/messagekeys.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -31,14 +33,6 @@ UrlOpener &urlOpener()
 constexpr QRgb Orange = qRgb(255, 102, 0);
 constexpr QRgb Green = qRgb(0, 128, 0);
 constexpr QRgb Navy = qRgb(0, 0, 128);
-
-QFont PixelFont(int pixels, bool bold = false)
-{
-    QFont font(u"Arial"_s);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *FixedLabel(QWidget *parent, const char *name, const QString &text, QRect place,
                    const QFont &font)
@@ -135,7 +129,7 @@ void TfAbout::FormCreate()
     setObjectName(u"fAbout"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(QFont(u"MS Sans Serif"_s, 8));
+    setFont(UiFont::Window());
     setMouseTracking(true);
 
     pCenter = new QFrame(this);
@@ -145,16 +139,16 @@ void TfAbout::FormCreate()
     pCenter->setMouseTracking(true);
 
     Label1 = FixedLabel(pCenter, "Label1", u"Tarvel Terminal"_s, QRect(8, 9, 281, 39),
-                        PixelFont(32, true));
+                        UiFont::Sans(32, true));
     SetTextColour(Label1, Orange);
     Label7 =
-        FixedLabel(pCenter, "Label7", MakerName(), QRect(10, 47, 279, 28), PixelFont(24, true));
+        FixedLabel(pCenter, "Label7", MakerName(), QRect(10, 47, 279, 28), UiFont::Sans(24, true));
     SetTextColour(Label7, Green);
-    pMail = FixedLabel(pCenter, "pMail", MakerMail(), QRect(65, 79, 171, 22), PixelFont(13));
+    pMail = FixedLabel(pCenter, "pMail", MakerMail(), QRect(65, 79, 171, 22), UiFont::Sans(13));
     pHttp = FixedLabel(pCenter, "pHttp", QUrl(MakerWeb()).host(), QRect(65, 104, 171, 22),
-                       PixelFont(11));
+                       UiFont::Sans(11));
     pHistory =
-        FixedLabel(pCenter, "pHistory", u"historie"_s, QRect(65, 127, 171, 22), PixelFont(11));
+        FixedLabel(pCenter, "pHistory", u"historie"_s, QRect(65, 127, 171, 22), UiFont::Sans(11));
     lVersion = FixedLabel(pCenter, "lVersion", QString(), QRect(8, 160, 281, 13), font());
     lVersion->hide();
     // The labels are drawn on the background: moving over them is moving
@@ -176,7 +170,15 @@ void TfAbout::FormCreate()
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(pCenter);
 
-    pHistory->setText(u"Verze: "_s + GetFileVersion());
+    ShowVersion();
+    // The version line is the program's text, not a caption of the window:
+    // it follows a language loaded while the window is open.
+    connect(&Language(), &TLanguage::translationFinished, this, &TfAbout::ShowVersion);
+}
+
+void TfAbout::ShowVersion()
+{
+    pHistory->setText(GetText(Messages::AboutVersion).replace(u"%s"_s, GetFileVersion()));
 }
 
 void TfAbout::showEvent(QShowEvent *event)

@@ -69,6 +69,8 @@ public:
     void pHttpMouseMove();
     void pHistoryMouseMove();
     void pCenterMouseMove();
+    // Writes "Verze: " and the version in the current language.
+    void ShowVersion();
 
 protected:
     // Mouse movement and clicks over the panels and the background.

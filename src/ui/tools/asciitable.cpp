@@ -4,7 +4,9 @@
 #include "core/codepage.h"
 #include "formposutils.h"
 #include "gridlinedelegate.h"
+#include "ui/common/contrast.h"
 #include "ui/common/messagebox.h"
+#include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -128,24 +131,16 @@ constexpr std::array<const char *, 128> Descriptions = [] {
     return texts;
 }();
 
-QFont PixelFont(const QString &family, int pixels, bool bold = false)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // The rows of the table, computed from the row index whenever they are
 // drawn; the headers come from the window's named captions.
 class AsciiTableModel : public QAbstractTableModel
 {
 public:
-    AsciiTableModel(const std::array<QAction *, TfAsciiTable::ColumnCount> &captions,
-                    QObject *parent)
-        : QAbstractTableModel(parent), m_captions(captions),
-          m_listFont(PixelFont(u"Courier"_s, 11)), m_charFont(PixelFont(u"Courier"_s, 11, true)),
-          m_descriptionFont(PixelFont(u"Arial"_s, 11))
+    // The view's palette gives the description its text colour.
+    AsciiTableModel(const std::array<QAction *, TfAsciiTable::ColumnCount> &captions, QWidget *view)
+        : QAbstractTableModel(view), m_view(view), m_captions(captions),
+          m_listFont(UiFont::Mono(11)), m_charFont(UiFont::Mono(11, true)),
+          m_descriptionFont(UiFont::Sans(11))
     {
         for (int column = 0; column < TfAsciiTable::ColumnCount; ++column) {
             connect(captions[std::size_t(column)], &QAction::changed, this,
@@ -170,14 +165,14 @@ public:
         const Column &look = Columns[std::size_t(column)];
         switch (role) {
         case Qt::DisplayRole:
-            return TfAsciiTable::CellText(index.row(), column);
+            return displayed(TfAsciiTable::CellText(index.row(), column));
         case Qt::TextAlignmentRole:
             return alignment(column);
         case Qt::BackgroundRole:
             return QColor(look.background);
         case Qt::ForegroundRole:
             if (column == DescriptionColumn)
-                return {};
+                return descriptionColour(look.background);
             return QColor(look.text);
         case Qt::FontRole:
             if (column == 0)
@@ -200,6 +195,18 @@ public:
     }
 
 private:
+    // The list's own text colour, unless a dark palette makes it unreadable
+    // on the column's fixed light background.
+    QVariant descriptionColour(QRgb background) const
+    {
+        const QColor own = m_view->palette().color(QPalette::Text);
+        const QColor readable = ReadableOn(QColor(background), own);
+        return readable == own ? QVariant() : QVariant(readable);
+    }
+
+    // A tab would be widened to the next tab stop and cut by the cell.
+    static QString displayed(QString text) { return text.replace(u'\t', u' '); }
+
     static QVariant alignment(int column)
     {
         const Qt::Alignment value = column == DescriptionColumn ? Qt::AlignLeft | Qt::AlignVCenter
@@ -207,6 +214,7 @@ private:
         return int(value);
     }
 
+    const QWidget *m_view;
     std::array<QAction *, TfAsciiTable::ColumnCount> m_captions;
     QFont m_listFont;
     QFont m_charFont;
@@ -239,9 +247,10 @@ void TfAsciiTable::FormCreate()
 
     vstAsciiTable = new QTableView(this);
     vstAsciiTable->setObjectName(u"vstAsciiTable"_s);
-    vstAsciiTable->setModel(new AsciiTableModel(m_columnCaptions, vstAsciiTable));
+    auto *model = new AsciiTableModel(m_columnCaptions, vstAsciiTable);
+    vstAsciiTable->setModel(model);
     vstAsciiTable->setItemDelegate(new TGridLineDelegate(Qt::Vertical, vstAsciiTable));
-    vstAsciiTable->setFont(PixelFont(u"Courier"_s, 11));
+    vstAsciiTable->setFont(UiFont::Mono(11));
     vstAsciiTable->setShowGrid(false);
     vstAsciiTable->setWordWrap(false);
     vstAsciiTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -256,7 +265,7 @@ void TfAsciiTable::FormCreate()
     rows->setDefaultSectionSize(RowHeight);
 
     QHeaderView *header = vstAsciiTable->horizontalHeader();
-    header->setFont(PixelFont(u"Arial"_s, 11));
+    header->setFont(UiFont::Sans(11));
     header->setSectionsMovable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
@@ -264,6 +273,8 @@ void TfAsciiTable::FormCreate()
     for (int column = 0; column < ColumnCount; ++column)
         header->resizeSection(column, Columns[std::size_t(column)].width);
     connect(header, &QHeaderView::sectionMoved, this, &TfAsciiTable::keepBinaryColumnInPlace);
+    connect(model, &QAbstractItemModel::headerDataChanged, this,
+            &TfAsciiTable::fitColumnsToCaptions);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -280,6 +291,18 @@ void TfAsciiTable::keepBinaryColumnInPlace(int logicalIndex, int oldVisualIndex,
     QHeaderView *header = vstAsciiTable->horizontalHeader();
     const QSignalBlocker blocker(header);
     header->moveSection(newVisualIndex, oldVisualIndex);
+}
+
+void TfAsciiTable::fitColumnsToCaptions()
+{
+    QHeaderView *header = vstAsciiTable->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QString caption = m_columnCaptions[std::size_t(column)]->text();
+        const int needed = header->fontMetrics().size(0, caption).width() + 2 * margin;
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
+    }
 }
 
 QString TfAsciiTable::Abbreviation(int code)

@@ -46,6 +46,8 @@ protected:
 private:
     void FormCreate();
     void keepBinaryColumnInPlace(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    // Widens every column whose header caption would be cut.
+    void fitColumnsToCaptions();
 
     QTableView *vstAsciiTable = nullptr;
     // The column headers, as named captions that a language file translates.

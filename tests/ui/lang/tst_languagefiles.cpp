@@ -1,5 +1,4 @@
 #include "core/apperror.h"
-#include "core/appversion.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/applyelement.h"
 #include "ui/lang/flags.h"
@@ -18,15 +17,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
@@ -214,9 +219,87 @@ QStringList Placeholders(QStringView text)
     return found;
 }
 
+// The width a caption needs in a widget's font ("&" marks a mnemonic).
+int CaptionWidth(const QWidget *widget, const QString &text)
+{
+    return widget->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+}
+
+// Where a button's style draws its caption.
+QRect ButtonCaptionRect(const QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle::SubElement element =
+        qobject_cast<const QCheckBox *>(button)      ? QStyle::SE_CheckBoxContents
+        : qobject_cast<const QRadioButton *>(button) ? QStyle::SE_RadioButtonContents
+                                                     : QStyle::SE_PushButtonContents;
+    return button->style()->subElementRect(element, &option, button);
+}
+
+// The captions of a window that its widgets cut: labels, buttons, check
+// boxes, radio buttons, group box titles, header sections and table cells,
+// each with the width it needs and the width it has.
+QStringList ClippedCaptions(QWidget *window)
+{
+    QStringList clipped;
+    const auto check = [&clipped](const QWidget *widget, const QString &text, int needed,
+                                  int available) {
+        if (!text.isEmpty() && needed > available)
+            clipped << u"%1 \"%2\": needs %3, has %4"_s.arg(widget->objectName(), text)
+                           .arg(needed)
+                           .arg(available);
+    };
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            if (!label->wordWrap() && label->pixmap().isNull())
+                check(label, label->text(), CaptionWidth(label, label->text()),
+                      label->contentsRect().width() - 2 * label->margin());
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            if (!qobject_cast<const QToolButton *>(button))
+                check(button, button->text(), CaptionWidth(button, button->text()),
+                      ButtonCaptionRect(button).width());
+        } else if (const auto *box = qobject_cast<const QGroupBox *>(widget)) {
+            // The title starts a little in from the frame and keeps that room
+            // on its right.
+            const int inset = box->fontMetrics().averageCharWidth();
+            check(box, box->title(), CaptionWidth(box, box->title()) + 2 * inset, box->width());
+        } else if (const auto *header = qobject_cast<const QHeaderView *>(widget)) {
+            if (header->orientation() != Qt::Horizontal || header->isHidden())
+                continue;
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+            for (int section = 0; section < header->count(); ++section) {
+                const QString text =
+                    header->model()->headerData(section, Qt::Horizontal).toString();
+                check(header, text, CaptionWidth(header, text) + 2 * margin,
+                      header->sectionSize(section));
+            }
+        } else if (const auto *table = qobject_cast<const QTableView *>(widget)) {
+            const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+            const QAbstractItemModel *model = table->model();
+            for (int row = 0; row < model->rowCount(); ++row) {
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex index = model->index(row, column);
+                    const QVariant font = index.data(Qt::FontRole);
+                    const QFontMetrics metrics(font.isValid() ? font.value<QFont>()
+                                                              : table->font());
+                    const QString text = index.data().toString();
+                    check(table, u"row %1: "_s.arg(row) + text,
+                          metrics.horizontalAdvance(text) + 2 * margin, table->columnWidth(column));
+                }
+            }
+        }
+    }
+    return clipped;
+}
+
 // Texts that English writes as the program's Czech windows do. The About
-// window shows the maker and the version as the program builds them, in
-// every language.
+// window shows the maker as the program builds it, in every language.
 const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"+<CR>"_s,
                                 u"MoveUp"_s,
@@ -236,8 +319,7 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"Tarvel Terminal"_s,
                                 TfAbout::MakerName(),
                                 TfAbout::MakerMail(),
-                                QUrl(TfAbout::MakerWeb()).host(),
-                                u"Verze: "_s + GetAppVersion()};
+                                QUrl(TfAbout::MakerWeb()).host()};
 
 } // namespace
 
@@ -406,6 +488,25 @@ private slots:
         for (const MessageKey &message : MessageKeys())
             QCOMPARE(GetText(message), message.defaultText.toString());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+    }
+
+    // In either language every caption fits its widget; the two preset
+    // windows are told apart by their titles.
+    void captionsFit_data() { files_data(); }
+    void captionsFit()
+    {
+        QFETCH(QString, file);
+        const OpenWindows windows([this, &file] { load(file); });
+        QStringList clipped;
+        for (const auto &window : windows.all()) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            for (const QString &caption : ClippedCaptions(window.get()))
+                clipped << window->objectName() + u"/"_s + caption;
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+        QVERIFY(windows.find(u"fSavePacket")->windowTitle() !=
+                windows.find(u"fPresetSetings")->windowTitle());
     }
 
     // The built program finds the files in its folder.

@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "ui/common/messagebox.h"
+#include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
 #include "ui/link/intedit.h"
 #include "ui/link/newconnection.h"
@@ -376,7 +377,7 @@ private slots:
     void historyTextsStartInOneColumn()
     {
         QListWidget list;
-        list.setFont(QFont(QStringLiteral("Arial"), 8));
+        list.setFont(UiFont::Window());
         const QFontMetrics metrics = list.fontMetrics();
         const QRect line(3, 32, 200, 16);
         const HistoryLineLayout serial = LayOutHistoryLine(metrics, line, Kind::Serial);

@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "core/frame97.h"
+#include "ui/common/contrast.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/terminallogview.h"
@@ -517,6 +518,109 @@ private slots:
             QCOMPARE(w.lastSent().size(), dataBytes + 9);
             QCOMPARE(ValidateFrame97(w.lastSent()), quint8(Frame97Ok));
         }
+    }
+
+    // A row far longer than a line edit holds by default goes through the
+    // in-place editor untouched: opened and left, the packet is the same.
+    void longRowSurvivesEditing_data()
+    {
+        QTest::addColumn<int>("dataBytes");
+        QTest::newRow("9,000 data bytes") << 9000;
+        // The most a packet with an automatic SUM can carry.
+        QTest::newRow("65,528 data bytes") << 65528;
+    }
+    void longRowSurvivesEditing()
+    {
+        QFETCH(int, dataBytes);
+        QByteArray data(dataBytes, Qt::Uninitialized);
+        for (int i = 0; i < dataBytes; ++i)
+            data[i] = char(i);
+        EditorWindow w;
+        QVERIFY(w.showActive());
+        LoadPresetIntoEditor(*w.editor,
+                             QString::fromLatin1("2A610000010223" + data.toHex() + "000D"));
+        const QString dataRow = w.editor->rowText(TfrPaket::RowSDATA);
+        QCOMPARE(dataRow.size(), 4 * dataBytes + 1);
+
+        // A click on the current cell opens its editor; one on another leaves it.
+        w.click(TfrPaket::RowSDATA);
+        QVERIFY(w.editorOpen());
+        w.click(TfrPaket::RowADR);
+        QVERIFY(!w.editorOpen());
+        QCOMPARE(w.editor->rowText(TfrPaket::RowSDATA).size(), dataRow.size());
+        QVERIFY(w.editor->rowText(TfrPaket::RowSDATA) == dataRow);
+
+        QTest::keyClick(w.vle, Qt::Key_Return);
+        QCOMPARE(w.sent.size(), 1);
+        QCOMPARE(ValidateFrame97(w.lastSent()), quint8(Frame97Ok));
+        QCOMPARE(w.lastSent().mid(Frame97::DataOffset, dataBytes), data);
+        QCOMPARE(w.lastSent().size(), dataBytes + 9);
+    }
+
+    // Escape ends an edit and brings back the text from before it, though
+    // every key was already written into the row.
+    void escapeRestoresTheRow()
+    {
+        EditorWindow w;
+        QVERIFY(w.showActive());
+        w.vle->setFocus();
+        QTRY_VERIFY(w.vle->hasFocus());
+        QTest::keyClick(w.vle, Qt::Key_F2);
+        auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, "{1}");
+        QCOMPARE(w.editor->rowText(TfrPaket::RowSDATA), QString("{1}"));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QVERIFY(!w.editorOpen());
+        QCOMPARE(w.editor->rowText(TfrPaket::RowSDATA), QString("{14h,81h,07h}"));
+        w.moveTo(TfrPaket::RowADR);
+        QCOMPARE(w.editor->GetPacket(), DefaultPacket);
+        QCOMPARE(w.sent.size(), 0);
+    }
+
+    // Under a dark desktop palette every cell's text and every byte of the
+    // preview stand out against the background they are drawn on.
+    void textReadableUnderADarkPalette()
+    {
+        const QPalette original = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::black);
+        QApplication::setPalette(dark);
+        QStringList unreadable;
+        {
+            EditorWindow w;
+            QVERIFY(w.showActive());
+            // One row of each look: invalid, and a typed LEN that differs.
+            w.editor->setRowText(TfrPaket::RowSIG, "{}");
+            w.editor->autoLenBox()->setChecked(false);
+            w.editor->setRowText(TfrPaket::RowLEN, "{0,9}");
+            for (int row = 0; row < TfrPaket::RowCount; ++row) {
+                for (int column : {TfrPaket::KeyColumn, TfrPaket::ValueColumn}) {
+                    const PaketCellColours cell = w.editor->vleDrawCell(row, column);
+                    if (ContrastRatio(cell.text, cell.background) < ReadableContrast)
+                        unreadable << QString("cell %1,%2").arg(row).arg(column);
+                }
+            }
+            QTextEdit *preview = w.editor->preview();
+            const QColor base = preview->viewport()->palette().color(QPalette::Base);
+            QTextCursor cursor(preview->document());
+            for (int i = 1; i < preview->document()->characterCount(); ++i) {
+                cursor.setPosition(i);
+                if (ContrastRatio(cursor.charFormat().foreground().color(), base) <
+                    ReadableContrast)
+                    unreadable << QString("preview character %1").arg(i);
+            }
+        }
+        QApplication::setPalette(original);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
     }
 
     void rightClickOnThePreviewCopiesIt()

@@ -3,17 +3,22 @@
 #include "ui/common/messagebox.h"
 #include "ui/main/terminallogview.h"
 #include "ui/packet/framepaket.h"
+#include "ui/presets/presetpage.h"
 #include "ui/presets/savepacket.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -174,6 +179,147 @@ private slots:
         QCOMPARE(visibleItems(), u"miSend,miFrameCopy,miRemove,miConfigSheets"_s);
         QCOMPARE(menu->defaultAction()->objectName(), u"miSend"_s);
         menu->hide();
+    }
+
+    // Opened from the keyboard, the pop-up acts on the focused control,
+    // not on the one a mouse button was pressed on before.
+    void keyboardPopupActsOnTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("Poslat") << u"miSend"_s << u"A[first,second]"_s << QByteArray("\x02");
+        QTest::newRow("Odstranit") << u"miRemove"_s << u"A[first]"_s << QByteArray();
+    }
+    void keyboardPopupActsOnTheFocusedControl()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, listing);
+        QFETCH(QByteArray, sent);
+        QVERIFY(WriteConfigWithPresets(R"(<presets><group caption="A">
+            <preset caption="first" data="01"/><preset caption="second" data="02"/>
+            </group></presets>)"));
+        PresetWindow w;
+        QVERIFY(w.show());
+        QByteArrayList requests;
+        connect(&w.bar, &TPresetBar::sendRequested, this,
+                [&requests](const QByteArray &bytes) { requests << bytes; });
+        QTest::mouseClick(w.button(0, 0), Qt::LeftButton);
+        QCOMPARE(requests, QByteArrayList{"\x01"});
+        requests.clear();
+
+        QPushButton *second = w.button(0, 1);
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        second->setFocus();
+        QTRY_VERIFY(second->hasFocus());
+        // The menu key as the X11 platform reports it, to the window, which
+        // hands it to the focused control.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        QApplication::sendEvent(w.window.windowHandle(), &menuKey);
+        QMenu *menu = w.bar.popupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        menu->findChild<QAction *>(item)->trigger();
+        menu->hide();
+
+        QCOMPARE(w.listing(), listing);
+        QCOMPARE(requests, sent.isEmpty() ? QByteArrayList() : QByteArrayList{sent});
+        if (item == u"miRemove")
+            QCOMPARE(PresetsOnDisk(), u"A[first]"_s);
+    }
+
+    // A row of buttons wider than the window keeps every button whole and
+    // the empty page area below them; wheel, arrows, the focus and a newly
+    // saved preset scroll it sideways.
+    void overflowingRowScrollsSideways()
+    {
+        QByteArray presets = R"(<presets><group caption="short"><preset caption="one" data="01"/>
+            </group><group caption="long">)";
+        for (int i = 0; i < 30; ++i)
+            presets +=
+                "<preset caption=\"preset number " + QByteArray::number(i) + "\" data=\"01\"/>";
+        QVERIFY(WriteConfigWithPresets(presets + "</group></presets>"));
+        PresetWindow w;
+        QVERIFY(w.show());
+
+        // A row that fits: the sheet is the whole page, with no arrows.
+        auto *fitting = TPresetPage::of(w.bar.sheet(0));
+        QVERIFY(!fitting->overflows());
+        QCOMPARE(fitting->sheet()->geometry(), fitting->rect());
+        QVERIFY(!fitting->scrollLeftButton() || fitting->scrollLeftButton()->isHidden());
+        const int pageHeight = fitting->height();
+        QVERIFY(pageHeight > TPresetPage::ButtonHeight);
+
+        w.tabs->setCurrentIndex(1);
+        QWidget *sheet = w.bar.sheet(1);
+        auto *page = TPresetPage::of(sheet);
+        QTRY_COMPARE(page->height(), pageHeight);
+        // Shown, the tab has made its buttons.
+        QCOMPARE(sheet->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly).size(), 30);
+        QVERIFY(page->overflows());
+        QCOMPARE(sheet->height(), pageHeight);
+        QVERIFY(page->scrollLeftButton()->isVisible());
+        QVERIFY(!page->scrollLeftButton()->isEnabled());
+        // Nothing covers the buttons, and the group's pop-up still has room.
+        const QRect visible(0, 0, page->scrollLeftButton()->x(), pageHeight);
+        for (const QPushButton *button : w.bar.buttons(sheet))
+            QCOMPARE(button->height(), TPresetPage::ButtonHeight);
+        QVERIFY(page->childAt(QPoint(2, pageHeight - 2)) == sheet);
+
+        const auto shownWhole = [&](const QPushButton *button) {
+            return visible.contains(QRect(button->mapTo(page, QPoint()), button->size()));
+        };
+        QWheelEvent wheel(QPointF(5, 5), w.window.mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A real wheel event over a button reaches the page as the button
+        // ignores it; one sent here is not handed on, so it goes to the page.
+        QApplication::sendEvent(page, &wheel);
+        QVERIFY(page->scrollOffset() > 0);
+        page->scrollLeftButton()->click();
+        QCOMPARE(page->scrollOffset(), 0);
+        page->scrollRightButton()->click();
+        QVERIFY(page->scrollOffset() > 0);
+
+        QPushButton *last = w.button(1, 29);
+        QVERIFY(!shownWhole(last));
+        last->setFocus();
+        QVERIFY(shownWhole(last));
+        QVERIFY(!page->scrollRightButton()->isEnabled());
+        w.button(1, 0)->setFocus();
+        QVERIFY(shownWhole(w.button(1, 0)));
+
+        onSaveDialog([](TfSavePacket &dialog) {
+            dialog.groupBox()->setEditText(u"long"_s);
+            dialog.okButton()->click();
+        });
+        w.bar.aSetPresetExecute();
+        QVERIFY(shownWhole(w.button(1, 30)));
+    }
+
+    // Many groups are built with every tab shown, in document order, the
+    // first one current; a rebuild gives the same bar.
+    void manyGroupsGiveEveryTab()
+    {
+        constexpr int Groups = 500;
+        QByteArray presets = "<presets>";
+        for (int i = 0; i < Groups; ++i)
+            presets += "<group caption=\"G" + QByteArray::number(i) +
+                       "\"><preset caption=\"p\" data=\"01\"/></group>";
+        QVERIFY(WriteConfigWithPresets(presets + "</presets>"));
+        PresetWindow w;
+        QVERIFY(w.show());
+        for (int rebuild = 0; rebuild < 2; ++rebuild) {
+            QCOMPARE(w.tabs->count(), Groups);
+            QCOMPARE(w.tabs->currentIndex(), 0);
+            for (int i = 0; i < Groups; ++i) {
+                QCOMPARE(w.tabs->tabText(i), u"G"_s + QString::number(i));
+                QVERIFY(w.tabs->isTabVisible(i));
+            }
+            QVERIFY(w.tabs->tabBar()->tabRect(1).left() > w.tabs->tabBar()->tabRect(0).left());
+            QVERIFY(w.tabs->currentWidget()->isVisible());
+            w.tabs->setCurrentIndex(Groups - 1);
+            w.bar.LoadPresets();
+        }
     }
 
     // A click sends the preset's bytes through the link; data that is no

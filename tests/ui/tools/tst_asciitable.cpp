@@ -1,3 +1,4 @@
+#include "ui/common/contrast.h"
 #include "ui/tools/asciitable.h"
 
 #include <QHeaderView>
@@ -119,7 +120,7 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("alignment");
         const int centred = Qt::AlignCenter;
-        const QString courier = QStringLiteral("Courier");
+        const QString courier = QStringLiteral("Liberation Mono");
         QTest::newRow("Char") << 0 << QColor(255, 255, 176) << QVariant(QColor(Qt::black))
                               << courier << true << centred;
         QTest::newRow("Dec") << 1 << QColor(224, 255, 255) << QVariant(QColor(0, 0, 128)) << courier
@@ -131,8 +132,9 @@ private slots:
         QTest::newRow("Zkratka") << 4 << QColor(255, 255, 240) << QVariant(QColor(128, 0, 0))
                                  << courier << false << centred;
         // The description keeps the list's own text colour.
-        QTest::newRow("Popis") << 5 << QColor(Qt::white) << QVariant() << QStringLiteral("Arial")
-                               << false << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("Popis") << 5 << QColor(Qt::white) << QVariant()
+                               << QStringLiteral("Liberation Sans") << false
+                               << int(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     void columnLooks()
@@ -152,6 +154,26 @@ private slots:
             QCOMPARE(font.pixelSize(), 11);
             QCOMPARE(font.bold(), bold);
             QCOMPARE(cell(table, row, column, Qt::TextAlignmentRole).toInt(), alignment);
+        }
+    }
+
+    // Under a dark palette every column's text still reads on its light
+    // background; the description gives up the list's light text for it.
+    void readableUnderADarkPalette()
+    {
+        TfAsciiTable table;
+        QPalette dark = table.palette();
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, Qt::white);
+        table.setPalette(dark);
+        auto *list = table.findChild<QTableView *>(QStringLiteral("vstAsciiTable"));
+        for (int column = 0; column < TfAsciiTable::ColumnCount; ++column) {
+            const auto background = cell(table, 65, column, Qt::BackgroundRole).value<QColor>();
+            const QVariant foreground = cell(table, 65, column, Qt::ForegroundRole);
+            const QColor text = foreground.isValid() ? foreground.value<QColor>()
+                                                     : list->palette().color(QPalette::Text);
+            QVERIFY2(ContrastRatio(text, background) >= ReadableContrast,
+                     qPrintable(QString::number(column)));
         }
     }
 
