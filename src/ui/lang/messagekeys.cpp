@@ -23,7 +23,6 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-
                                         AboutVersion};
     return keys;
 }
