@@ -2,6 +2,7 @@
 
 #include "bytehintwindow.h"
 #include "core/codepage.h"
+#include "ui/common/focusoutline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,6 +194,7 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
     setObjectName(u"vstTerminal"_s);
     setFont(QFont(u"Arial"_s, 8));
     setFocusPolicy(Qt::StrongFocus);
+    ShowFocusOutline(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);

@@ -117,6 +117,8 @@ QWidget *TPresetBar::GetPresetSheet(const QString &caption)
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the preset buttons, not to the page that holds them.
+    page->setFocusPolicy(Qt::NoFocus);
     auto *newSheet = new QWidget;
     newSheet->setProperty(CaptionProperty, caption);
     page->setWidget(newSheet);
