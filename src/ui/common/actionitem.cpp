@@ -3,6 +3,7 @@
 #include "namedobject.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QWidget>
 
 QAction *AddActionItem(QWidget *menu, const char *itemName, QAction *action, QAction *before,
@@ -23,4 +24,16 @@ QAction *AddActionItem(QWidget *menu, const char *itemName, QAction *action, QAc
     QObject::connect(action, &QAction::changed, item, follow);
     QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
     return item;
+}
+
+void ShowKeyBeside(QAction *item, const QKeySequence &key)
+{
+    // A menu shows the text after a tab in its shortcut column.
+    const auto show = [item, key] {
+        const QString caption = item->text();
+        if (!caption.contains(u'\t'))
+            item->setText(caption + u'\t' + key.toString(QKeySequence::NativeText));
+    };
+    show();
+    QObject::connect(item, &QAction::changed, item, show);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class QAction;
+class QKeySequence;
 class QWidget;
 
 // A menu or menu-bar item bound to an action: it shows the action's
@@ -9,3 +10,8 @@ class QWidget;
 // `before`, or at the end.
 QAction *AddActionItem(QWidget *menu, const char *itemName, QAction *action,
                        QAction *before = nullptr, bool followVisibility = true);
+
+// Shows `key` beside the item's caption, where a menu shows a shortcut,
+// also after the caption changes, without the item taking the key: another
+// action carries it.
+void ShowKeyBeside(QAction *item, const QKeySequence &key);

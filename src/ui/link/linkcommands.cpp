@@ -38,8 +38,24 @@ TLinkCommands::TLinkCommands(TTerminalSession &session, QWidget *window)
     connect(aConnectionProperties, &QAction::triggered, this,
             &TLinkCommands::aConnectionPropertiesExecute);
     connect(aDisconnect, &QAction::triggered, &m_session, &TTerminalSession::Disconnect);
+    aConnectKey = linkKey("aConnectKey", Qt::ALT | Qt::Key_C, aConnect, false);
+    aDisconnectKey = linkKey("aDisconnectKey", Qt::ALT | Qt::Key_D, aDisconnect, true);
     buildStatusBarMenu();
     connectSessionEvents();
+}
+
+// The menu items' enabling follows the link only when the menu opens; the
+// key looks at the link itself each time it is pressed.
+QAction *TLinkCommands::linkKey(const char *name, QKeyCombination key, QAction *action,
+                                bool whenOpen)
+{
+    auto *shortcut = named(new QAction(m_window), name);
+    shortcut->setShortcut(QKeySequence(key));
+    connect(shortcut, &QAction::triggered, this, [this, action, whenOpen] {
+        if (m_session.isLinkOpen() == whenOpen)
+            action->trigger();
+    });
+    return shortcut;
 }
 
 void TLinkCommands::buildStatusBarMenu()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 
 class QAction;
@@ -22,6 +23,11 @@ public:
     QAction *aConnect = nullptr;
     QAction *aConnectionProperties = nullptr;
     QAction *aDisconnect = nullptr;
+    // Alt+C and Alt+D, for the window to carry. Each acts on the link as it
+    // is when the key is pressed: Alt+C connects while no link is open,
+    // Alt+D disconnects while one is, whatever the File menu last showed.
+    QAction *aConnectKey = nullptr;
+    QAction *aDisconnectKey = nullptr;
     // The status bar's connection menu, with its items.
     QMenu *pmStatusBarConnection = nullptr;
 
@@ -35,6 +41,7 @@ signals:
 
 private:
     void buildStatusBarMenu();
+    QAction *linkKey(const char *name, QKeyCombination key, QAction *action, bool whenOpen);
     void connectSessionEvents();
     void connectMemoryEvents();
     void aConnectionPropertiesExecute();

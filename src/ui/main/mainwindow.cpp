@@ -22,6 +22,7 @@
 #include "ui/presets/presettabs.h"
 #include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
+#include "ui/tools/windowplacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,6 +32,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -80,7 +82,10 @@ void TfMainTarvelTerm::FormCreate()
     setObjectName(QStringLiteral("fMainTarvelTerm"));
     setWindowTitle(QStringLiteral("Tarvel terminal"));
     setFont(UiFont::Window());
-    resize(DesignWidth, DesignHeight);
+    // Placed before the native window exists, the window is positioned by
+    // its frame from the moment it first appears.
+    m_placement = new TWindowPlacement(this);
+    m_placement->setOuterBounds(firstStartBounds());
 
     m_session = new TTerminalSession(this);
     buildLayout();
@@ -198,6 +203,8 @@ void TfMainTarvelTerm::buildLayout()
     leftLayout->setContentsMargins(0, 0, 0, 0);
 
     pCenter = plainPanel("pCenter", Splitter1);
+    m_centerStandIn = new QWidget(Splitter1);
+    m_centerStandIn->hide();
     auto *centerLayout = new QVBoxLayout(pCenter);
     centerLayout->setContentsMargins(5, 5, 5, 5);
     Splitter2 = named(new QSplitter(Qt::Vertical, pCenter), "Splitter2");
@@ -213,9 +220,16 @@ void TfMainTarvelTerm::buildLayout()
 
     Splitter1->addWidget(pLeft);
     Splitter1->addWidget(pCenter);
+    Splitter1->addWidget(m_centerStandIn);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({DesignPacketFrameWidth, DesignWidth});
+    Splitter1->setStretchFactor(2, 1);
+    m_packetFrameWidth = DesignPacketFrameWidth;
+    layOutMiddleArea();
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (!pLeft->isHidden())
+            m_packetFrameWidth = pLeft->width();
+    });
     layout->addWidget(pMiddle, 1);
     // Takes the space while the middle area is hidden and the window shrinks.
     layout->addStretch(0);
@@ -305,12 +319,16 @@ void TfMainTarvelTerm::buildFileMenu()
     connect(aClose, &QAction::triggered, this, &QWidget::close);
 
     mimFile = named(menuBar()->addMenu(QStringLiteral("Soubor")), "mimFile");
+    // Alt+C and Alt+D belong to the window, which asks the link when they
+    // are pressed; the items only show them, as their enabling is brought up
+    // to date only when the menu opens.
+    addActions({m_linkCommands->aConnectKey, m_linkCommands->aDisconnectKey});
     QAction *mimOpen = AddActionItem(mimFile, "mimOpen", m_linkCommands->aConnect);
-    mimOpen->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    ShowKeyBeside(mimOpen, m_linkCommands->aConnectKey->shortcut());
     AddActionItem(mimFile, "mimNewConnection", m_linkCommands->aConnectionProperties)
         ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
     QAction *mimDisconnect = AddActionItem(mimFile, "mimDisconnect", m_linkCommands->aDisconnect);
-    mimDisconnect->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    ShowKeyBeside(mimDisconnect, m_linkCommands->aDisconnectKey->shortcut());
     connect(mimFile, &QMenu::aboutToShow, this, [this, mimOpen, mimDisconnect] {
         const bool open = m_session->isLinkOpen();
         mimOpen->setEnabled(!open);
@@ -403,7 +421,16 @@ void TfMainTarvelTerm::mimViewClick()
 
 void TfMainTarvelTerm::CheckMiddlePanelVisibility()
 {
+    layOutMiddleArea();
     SetMiddlePanelVisible(!pLeft->isHidden() || !pCenter->isHidden());
+}
+
+// The packet editor keeps its docked width beside the communication area,
+// and beside the empty space that area leaves while it is hidden.
+void TfMainTarvelTerm::layOutMiddleArea()
+{
+    m_centerStandIn->setVisible(!pLeft->isHidden() && pCenter->isHidden());
+    Splitter1->setSizes({m_packetFrameWidth, 1, 1});
 }
 
 void TfMainTarvelTerm::SetMiddlePanelVisible(bool value)
@@ -411,14 +438,19 @@ void TfMainTarvelTerm::SetMiddlePanelVisible(bool value)
     if (pMiddle->isHidden() != value)
         return;
     const int middleHeight = pMiddle->height();
+    const auto growBy = [this](int delta) {
+        QRect outer = m_placement->outerBounds();
+        outer.setHeight(outer.height() + delta);
+        m_placement->setOuterBounds(outer);
+    };
     if (value)
-        resize(width(), height() + middleHeight);
+        growBy(middleHeight);
     pMiddle->setVisible(value);
     if (!value) {
         // The window's minimum size must drop before it can shrink.
         centralWidget()->layout()->activate();
         layout()->activate();
-        resize(width(), height() - middleHeight);
+        growBy(-middleHeight);
     }
 }
 
@@ -485,16 +517,14 @@ void TfMainTarvelTerm::StatusBarDblClick(int panel)
     SetStatusText(QString());
 }
 
-QSize TfMainTarvelTerm::frameExtra() const
+// The design size, frame included, shrunk to the part of the screen that
+// windows may take, centred on the screen and kept inside that part.
+QRect TfMainTarvelTerm::firstStartBounds() const
 {
-    return frameGeometry().size() - geometry().size();
-}
-
-void TfMainTarvelTerm::centreOnScreen()
-{
-    const QRect screenArea = screen()->geometry();
-    const QSize outer = frameGeometry().size();
-    move(screenArea.width() / 2 - outer.width() / 2, screenArea.height() / 2 - outer.height() / 2);
+    const QScreen *area = screen();
+    const QRect usable = area->availableGeometry();
+    const QSize size = QSize(DesignWidth, DesignHeight).boundedTo(usable.size());
+    return FitIntoArea(CenterOnMonitor(QRect(QPoint(), size), area->geometry()), usable);
 }
 
 void TfMainTarvelTerm::showEvent(QShowEvent *event)
@@ -508,7 +538,7 @@ void TfMainTarvelTerm::showEvent(QShowEvent *event)
 
 void TfMainTarvelTerm::FormShow()
 {
-    centreOnScreen();
+    m_placement->setOuterBounds(firstStartBounds());
     switch (config().load()) {
     case ConfigFile::LoadResult::Missing:
         loadLocaleLanguage();
@@ -572,8 +602,23 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
     pCenter->setVisible(VariantToBool(rootValue(root, "viewCommonicationLog", shown)));
     StatusBar->setVisible(VariantToBool(rootValue(root, "viewStatusBar", shown)));
     CheckMiddlePanelVisibility();
+    restorePlacement(root);
 
-    // The placement keys apply one by one, each only when it is there.
+    m_packetFrameWidth = VariantToInt(rootValue(root, "packetFrameWidth", m_packetFrameWidth));
+    const int rxBufferHeight = VariantToInt(rootValue(root, "rxBufferHeight", pBottom->height()));
+    centralWidget()->layout()->activate();
+    layOutMiddleArea();
+    Splitter2->setSizes({qMax(0, Splitter2->height() - rxBufferHeight), rxBufferHeight});
+    PageControl1->setCurrentIndex(VariantToInt(rootValue(root, "presetPageIndex", 0)));
+}
+
+// The saved outer bounds: the keys apply one by one, each only when it is
+// there; a value that is no number stops the restore, with the keys before
+// it applied.
+void TfMainTarvelTerm::restorePlacement(const pugi::xml_node &root)
+{
+    QRect outer = m_placement->outerBounds();
+    const auto applyPlacement = qScopeGuard([this, &outer] { m_placement->setOuterBounds(outer); });
     const auto placement = [&root](const char *name) -> std::optional<int> {
         const pugi::xml_attribute attribute = root.attribute(name);
         if (!attribute)
@@ -581,20 +626,13 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
         return VariantToInt(QString::fromUtf8(attribute.value()));
     };
     if (const auto top = placement("top"))
-        move(frameGeometry().left(), *top);
+        outer.moveTop(*top);
     if (const auto left = placement("left"))
-        move(*left, frameGeometry().top());
+        outer.moveLeft(*left);
     if (const auto width = placement("width"))
-        resize(*width - frameExtra().width(), height());
+        outer.setWidth(*width);
     if (const auto height = placement("height"))
-        resize(width(), *height - frameExtra().height());
-
-    const int packetFrameWidth = VariantToInt(rootValue(root, "packetFrameWidth", pLeft->width()));
-    const int rxBufferHeight = VariantToInt(rootValue(root, "rxBufferHeight", pBottom->height()));
-    centralWidget()->layout()->activate();
-    Splitter1->setSizes({packetFrameWidth, qMax(0, Splitter1->width() - packetFrameWidth)});
-    Splitter2->setSizes({qMax(0, Splitter2->height() - rxBufferHeight), rxBufferHeight});
-    PageControl1->setCurrentIndex(VariantToInt(rootValue(root, "presetPageIndex", 0)));
+        outer.setHeight(*height);
 }
 
 void TfMainTarvelTerm::closeEvent(QCloseEvent *event)
@@ -618,7 +656,7 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
                              "viewPresets", "viewCommonicationLog", "viewStatusBar",
                              "packetFrameWidth", "rxBufferHeight", "presetPageIndex"})
         root.remove_attribute(name);
-    const QRect bounds = frameGeometry();
+    const QRect bounds = m_placement->outerBounds();
     WriteAttribute(root, "top", bounds.top());
     WriteAttribute(root, "left", bounds.left());
     WriteAttribute(root, "width", bounds.width());
@@ -628,7 +666,7 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
     WriteAttribute(root, "viewPresets", !pTop->isHidden());
     WriteAttribute(root, "viewCommonicationLog", !pCenter->isHidden());
     WriteAttribute(root, "viewStatusBar", !StatusBar->isHidden());
-    WriteAttribute(root, "packetFrameWidth", pLeft->width());
+    WriteAttribute(root, "packetFrameWidth", m_packetFrameWidth);
     WriteAttribute(root, "rxBufferHeight", pBottom->height());
     WriteAttribute(root, "presetPageIndex", qMax(0, PageControl1->currentIndex()));
 }

@@ -22,6 +22,7 @@ class TRxBufferBox;
 class TStatusBar;
 class TTerminalLogView;
 class TToolWindows;
+class TWindowPlacement;
 
 // The main window: preset bar, packet editor panel, the log with the receive
 // buffer and the send line, and the status bar. It composes the parts,
@@ -101,16 +102,21 @@ private:
     void StatusBarDblClick(int panel);
     void reopenLastConnection();
     void restoreView(const pugi::xml_node &root);
+    void restorePlacement(const pugi::xml_node &root);
     void saveView(pugi::xml_node root);
-    void centreOnScreen();
-    [[nodiscard]] QSize frameExtra() const;
+    [[nodiscard]] QRect firstStartBounds() const;
+    void layOutMiddleArea();
 
     TTerminalSession *m_session = nullptr;
     TLinkCommands *m_linkCommands = nullptr;
     TCaptureCommands *m_captureCommands = nullptr;
     TToolWindows *m_toolWindows = nullptr;
     TPresetBar *m_presets = nullptr;
+    TWindowPlacement *m_placement = nullptr;
     bool m_shown = false;
+    // The packet editor's docked width, kept while it or the communication
+    // area is hidden.
+    int m_packetFrameWidth = 0;
 
     QWidget *pTop = nullptr;
     TPresetTabs *PageControl1 = nullptr;
@@ -120,6 +126,8 @@ private:
     QWidget *pLeft = nullptr;
     TfrPaket *frPaket1 = nullptr;
     QWidget *pCenter = nullptr;
+    // Stands in for the hidden communication area beside the packet editor.
+    QWidget *m_centerStandIn = nullptr;
     QSplitter *Splitter2 = nullptr;
     TTerminalLogView *vstTerminal = nullptr;
     QWidget *pBottom = nullptr;

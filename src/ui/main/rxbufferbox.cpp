@@ -2,6 +2,7 @@
 
 #include "core/byteformat.h"
 #include "ui/common/uifonts.h"
+#include "ui/common/focusoutline.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,7 +38,9 @@ TRxBufferBox::TRxBufferBox(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Base);
-    setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab like the other controls; the arrow and page keys scroll.
+    setFocusPolicy(Qt::StrongFocus);
+    ShowFocusOutline(this);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TRxBufferBox::refresh);
 }

@@ -3,6 +3,7 @@
 #include "bytehintwindow.h"
 #include "core/codepage.h"
 #include "ui/common/uifonts.h"
+#include "ui/common/focusoutline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,7 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
     setObjectName(u"vstTerminal"_s);
     setFont(UiFont::Window());
     setFocusPolicy(Qt::StrongFocus);
+    ShowFocusOutline(this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);

@@ -4,6 +4,7 @@
 #include "core/frame97.h"
 #include "paketselectionmodel.h"
 #include "ui/common/contrast.h"
+#include "ui/common/focusoutline.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/messagekeys.h"
 
@@ -108,6 +109,9 @@ void TfrPaket::buildControls()
     // The current cell stands for the selection and is drawn as selected.
     vle->setSelectionMode(QAbstractItemView::NoSelection);
     vle->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Tab leaves the grid for the next control, also from a cell being edited.
+    vle->setTabKeyNavigation(false);
+    ShowFocusOutline(vle);
     for (int row = 0; row < RowCount; ++row) {
         auto *key = new QTableWidgetItem(Frame97::FieldName(Frame97::Field(row)).toString());
         key->setFlags(Qt::ItemIsEnabled);
@@ -147,6 +151,7 @@ void TfrPaket::buildControls()
     light.setColor(QPalette::Text, Qt::black);
     mePaket->setPalette(light);
     mePaket->setContextMenuPolicy(Qt::NoContextMenu);
+    ShowFocusOutline(mePaket);
     mePaket->viewport()->installEventFilter(this);
     Splitter1->addWidget(vle);
     Splitter1->addWidget(mePaket);

@@ -1,6 +1,7 @@
 #include "paketcelldelegate.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +91,19 @@ bool TPaketCellDelegate::eventFilter(QObject *object, QEvent *event)
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             if (enterPressed)
                 enterPressed();
+            return true;
+        }
+        // Tab and Shift+Tab end the edit and leave the grid, as from any
+        // other control, instead of editing the next cell.
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        QWidget *view =
+            editor && editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr;
+        if (view && (key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QKeyEvent again(QEvent::KeyPress, key, keyEvent->modifiers(), keyEvent->text());
+            QCoreApplication::sendEvent(view, &again);
             return true;
         }
     }

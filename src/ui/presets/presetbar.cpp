@@ -129,6 +129,8 @@ QWidget *TPresetBar::GetPresetSheet(const QString &caption)
     if (QWidget *existing = m_sheetsByCaption.value(caption))
         return existing;
     auto *page = new TPresetPage(PageControl1);
+    // Tab goes to the preset buttons, not to the page that holds them.
+    page->setFocusPolicy(Qt::NoFocus);
     QWidget *newSheet = page->sheet();
     newSheet->setProperty(CaptionProperty, caption);
     watch(newSheet);

@@ -6,6 +6,8 @@
 
 TPresetTabs::TPresetTabs(QWidget *parent) : QTabWidget(parent), m_tabBar(new TPresetTabBar(this))
 {
+    // The name Qt gives the tab bar of its own tab widgets.
+    m_tabBar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
     setTabBar(m_tabBar);
 }
 

@@ -1,3 +1,4 @@
+#include "firststart.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/statusbar.h"
@@ -37,14 +38,6 @@ T *child(QWidget &window, const char *name)
     return window.findChild<T *>(QString::fromLatin1(name));
 }
 
-// Centred on the screen; the window frame is not known before the window
-// is first shown, so the frame's few pixels are allowed for.
-bool isCentred(const QWidget &window)
-{
-    const QPoint offset = window.frameGeometry().center() - window.screen()->geometry().center();
-    return qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4;
-}
-
 } // namespace
 
 // Each test starts the real main window in an empty working folder, where
@@ -79,8 +72,8 @@ private slots:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QCOMPARE(window.windowTitle(), QString("Tarvel terminal"));
-            QVERIFY(isCentred(window));
-            QCOMPARE(window.size(), QSize(966, 701));
+            // The whole window, its frame included, centred at design size.
+            QTRY_COMPARE(window.frameGeometry(), firstStartBounds(window.screen()));
             for (const char *area : {"pTop", "pLeft", "pCenter", "StatusBar", "pMiddle"})
                 QVERIFY2(child(window, area)->isVisible(), area);
             QCOMPARE(window.statusPanels()->panelText(0), QString("ver.1.0.0.0"));
@@ -115,7 +108,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(m_messages.isEmpty());
-        QCOMPARE(window.frameGeometry(), QRect(30, 20, 900, 650));
+        QTRY_COMPARE(window.frameGeometry(), QRect(30, 20, 900, 650));
         QVERIFY(child(window, "pTop")->isHidden());
         QVERIFY(child(window, "StatusBar")->isHidden());
         QVERIFY(!child(window, "pLeft")->isHidden());
@@ -132,10 +125,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // Centred for the design size, then the saved size applies.
-        const QPoint screenCentre = window.screen()->geometry().center();
-        QVERIFY(qAbs(window.frameGeometry().left() - (screenCentre.x() - 966 / 2)) <= 4);
-        QVERIFY(qAbs(window.frameGeometry().top() - (screenCentre.y() - 701 / 2)) <= 4);
-        QCOMPARE(window.frameGeometry().size(), QSize(800, 500));
+        QTRY_COMPARE(window.frameGeometry(),
+                     QRect(firstStartBounds(window.screen()).topLeft(), QSize(800, 500)));
     }
 
     // Hiding both middle areas collapses the window by the middle area's
@@ -213,7 +204,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(m_messages, QStringList{"'wide' is not a valid integer value"});
         QVERIFY(child(window, "pTop")->isHidden());
-        QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 10));
+        QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(10, 10));
         QVERIFY(window.height() != 400);
     }
 

@@ -1,11 +1,13 @@
 #include "core/appversion.h"
 #include "ui/tools/about.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 
@@ -155,9 +157,11 @@ private slots:
             QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(expected)}));
     }
 
-    // The mouse travels through the window as the user moves it.
+    // The mouse travels through the window as the user moves it. On a
+    // desktop the pointer moves for real and its events come a moment later.
     void highlightsOneLinkAtATime()
     {
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
         TfAbout about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -166,16 +170,17 @@ private slots:
         };
         QVERIFY(highlighted(about).isEmpty());
         pointAt(about.linkPanel(TfAbout::Mail));
-        QCOMPARE(highlighted(about), QStringList{QStringLiteral("pMail")});
+        QTRY_COMPARE(highlighted(about), QStringList{QStringLiteral("pMail")});
         // Straight from one link to the other.
         pointAt(about.linkPanel(TfAbout::Http));
-        QCOMPARE(highlighted(about), QStringList{QStringLiteral("pHttp")});
+        QTRY_COMPARE(highlighted(about), QStringList{QStringLiteral("pHttp")});
         // The product's name lies on the background: nothing stays outlined.
         pointAt(about.findChild<QWidget *>(QStringLiteral("Label1")));
-        QVERIFY(highlighted(about).isEmpty());
+        QTRY_VERIFY(highlighted(about).isEmpty());
         pointAt(about.linkPanel(TfAbout::Mail));
+        QTRY_COMPARE(highlighted(about), QStringList{QStringLiteral("pMail")});
         QTest::mouseMove(&about, QPoint(3, 3));
-        QVERIFY(highlighted(about).isEmpty());
+        QTRY_VERIFY(highlighted(about).isEmpty());
     }
 };
 
