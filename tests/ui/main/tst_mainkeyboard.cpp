@@ -1,3 +1,4 @@
+#include "mainwindowfolder.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 
@@ -16,19 +17,6 @@
 #include <QTest>
 
 namespace {
-
-void writeConfig(const QByteArray &content)
-{
-    QFile file("config.xml");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-template <typename T = QWidget>
-T *child(QWidget &window, const char *name)
-{
-    return window.findChild<T *>(QString::fromLatin1(name));
-}
 
 // A key as the user presses it: through the window system's path, to
 // whichever widget has the focus, shortcuts first.
@@ -111,10 +99,7 @@ private slots:
     void init()
     {
         m_messages.clear();
-        QDir folder(m_dir.path());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
-        QDir::setCurrent(m_dir.path());
+        enterEmptyFolder(m_dir);
     }
 
     // Alt+C and Alt+D act on the link as it is when pressed, whatever the

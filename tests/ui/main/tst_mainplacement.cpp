@@ -1,4 +1,5 @@
 #include "firststart.h"
+#include "mainwindowfolder.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 
@@ -15,13 +16,6 @@
 #include <pugixml.hpp>
 
 namespace {
-
-void writeConfig(const QByteArray &content)
-{
-    QFile file("config.xml");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 pugi::xml_node savedRoot(pugi::xml_document &document)
 {
@@ -45,16 +39,9 @@ int savedPacketFrameWidth()
     return savedRoot(document).attribute("packetFrameWidth").as_int(-1);
 }
 
-template <typename T = QWidget>
-T *child(QWidget &window, const char *name)
-{
-    return window.findChild<T *>(QString::fromLatin1(name));
-}
-
 // Drags the splitter between the packet editor and the log by the mouse
-// until the editor is `width` pixels wide. The handle reaches a little over
-// the editor, so that a thin handle is easier to grip: where the handle is
-// dragged to is where the editor ends.
+// until the editor is `width` pixels wide: the editor ends where the
+// handle's left edge is dragged to.
 void dragPacketEditorTo(TfMainTarvelTerm &window, int width)
 {
     QSplitterHandle *handle = child<QSplitter>(window, "Splitter1")->handle(1);
@@ -88,10 +75,7 @@ private slots:
     void init()
     {
         m_messages.clear();
-        QDir folder(m_dir.path());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
-        QDir::setCurrent(m_dir.path());
+        enterEmptyFolder(m_dir);
     }
 
     // A first start centres the whole window, frame included, at design
