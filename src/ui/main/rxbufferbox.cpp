@@ -1,8 +1,8 @@
 #include "rxbufferbox.h"
 
 #include "core/byteformat.h"
-#include "ui/common/uifonts.h"
 #include "ui/common/focusoutline.h"
+#include "ui/common/uifonts.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,8 +2,8 @@
 
 #include "bytehintwindow.h"
 #include "core/codepage.h"
-#include "ui/common/uifonts.h"
 #include "ui/common/focusoutline.h"
+#include "ui/common/uifonts.h"
 
 #include <QAction>
 #include <QApplication>

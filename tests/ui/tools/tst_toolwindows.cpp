@@ -224,8 +224,8 @@ private slots:
         table->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(table));
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(isCentredOnPrimary(stray));
-        QVERIFY(isCentredOnPrimary(*table));
+        QTRY_VERIFY(isCentredOnPrimary(stray));
+        QTRY_VERIFY(isCentredOnPrimary(*table));
 
         stray.move(-4000, 3000);
         QDialog dialog(m_window.get());
@@ -234,8 +234,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(isCentredOnPrimary(stray));
-        QVERIFY(isCentredOnPrimary(dialog));
+        QTRY_VERIFY(isCentredOnPrimary(stray));
+        QTRY_VERIFY(isCentredOnPrimary(dialog));
     }
 
     // Runs last: the language stays loaded for the rest of the run.
