@@ -310,6 +310,13 @@ void TfMainTarvelTerm::buildMenus()
     buildUtilityMenu();
     buildViewMenu();
     buildRightMenus();
+
+    // F10 opens the first menu, as elsewhere on Linux desktops.
+    auto *aMenuBarKey = named(new QAction(this), "aMenuBarKey");
+    aMenuBarKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(aMenuBarKey);
+    connect(aMenuBarKey, &QAction::triggered, this,
+            [this] { menuBar()->setActiveAction(mimFile->menuAction()); });
 }
 
 void TfMainTarvelTerm::buildFileMenu()

@@ -22,10 +22,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -183,11 +186,18 @@ Texts AllTexts(const OpenWindows &windows)
 }
 
 // The paths whose texts differ, with both texts.
+// The text as shown: a single "&" only marks the mnemonic's letter.
+QString WithoutMnemonic(QString text)
+{
+    static const QRegularExpression marker(u"&(.)"_s);
+    return text.replace(marker, u"\\1"_s);
+}
+
 QStringList Differences(const Texts &expected, const Texts &actual)
 {
     QStringList differences;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (actual.value(it.key()) != it.value())
+        if (WithoutMnemonic(actual.value(it.key())) != WithoutMnemonic(it.value()))
             differences << u"%1: \"%2\" became \"%3\""_s.arg(it.key(), it.value(),
                                                              actual.value(it.key()));
     }
@@ -488,6 +498,39 @@ private slots:
         for (const MessageKey &message : MessageKeys())
             QCOMPARE(GetText(message), message.defaultText.toString());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+    }
+
+    // The menu bar's mnemonics and the window's Alt keys are all different,
+    // so that every one of them reaches what it names.
+    void altKeysDoNotClash_data() { files_data(); }
+    void altKeysDoNotClash()
+    {
+        QFETCH(QString, file);
+        const OpenWindows windows([this, &file] { load(file); });
+        const QWidget *main = windows.find(u"fMainTarvelTerm");
+        QVERIFY(main);
+        QStringList mnemonics;
+        for (const QMenuBar *bar : main->findChildren<QMenuBar *>()) {
+            for (const QAction *menu : bar->actions()) {
+                const QKeySequence mnemonic = QKeySequence::mnemonic(menu->text());
+                if (!mnemonic.isEmpty())
+                    mnemonics << mnemonic.toString();
+            }
+        }
+        QVERIFY2(!mnemonics.isEmpty(), "no menu of the menu bar has a mnemonic");
+        QSet<QString> altKeys;
+        for (const QAction *action : main->findChildren<QAction *>()) {
+            for (const QKeySequence &shortcut : action->shortcuts()) {
+                if (shortcut.count() == 1 && shortcut[0].keyboardModifiers() == Qt::AltModifier)
+                    altKeys << shortcut.toString();
+            }
+        }
+        QStringList clashes;
+        for (const QString &key : mnemonics) {
+            if (mnemonics.count(key) > 1 || altKeys.contains(key))
+                clashes << key;
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u", "_s)));
     }
 
     // In either language every caption fits its widget; the two preset

@@ -167,6 +167,19 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // F10 opens the first menu, from wherever the focus is.
+    void f10OpensTheFirstMenu()
+    {
+        TfMainTarvelTerm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *mimFile = window.findChild<QMenu *>("mimFile");
+        QVERIFY(mimFile);
+        press(window, Qt::Key_F10);
+        QTRY_VERIFY(mimFile->isVisible());
+        closeMenu(window, mimFile);
+    }
+
     // Tab and Shift+Tab go through every control of the window and back to
     // where they started, each the reverse of the other, and the control
     // with the focus looks different from the same control without it.
