@@ -152,6 +152,14 @@ void TSerialPort::applySettings()
     m_port->setFlowControl(toQt(m_flowControl));
 }
 
+QString TSerialPort::devicePath() const
+{
+    if (!isOpen())
+        return {};
+    const QString device = QFileInfo(m_openedPath).canonicalFilePath();
+    return device.isEmpty() ? m_openedPath : device;
+}
+
 void TSerialPort::open()
 {
     if (isOpen())
@@ -173,6 +181,7 @@ void TSerialPort::open()
     }
 
     m_port->setPortName(path);
+    m_openedPath = path;
     applySettings();
     m_lastError = QSerialPort::NoError;
     if (!m_port->open(QIODevice::ReadWrite)) {

@@ -20,6 +20,9 @@ public:
 
     void setComNumber(int number);
     [[nodiscard]] int comNumber() const { return m_comNumber; }
+    // The device the open port reads, with links of the mapping folder
+    // followed (e.g. /dev/ttyUSB0); empty while closed.
+    [[nodiscard]] QString devicePath() const;
     // Any rate: rates outside the standard list are set as custom rates.
     void setBaudRate(int rate);
     [[nodiscard]] int baudRate() const { return m_baudRate; }
@@ -87,6 +90,8 @@ private:
     QSerialPort *m_port;
     QTimer m_modemPoll;
     int m_comNumber = 1;
+    // The path the port was last opened by (the port's own name drops /dev/).
+    QString m_openedPath;
     int m_baudRate = 9600;
     int m_dataBits = 8;
     Connection::Parity m_parity = Connection::Parity::None;

@@ -31,7 +31,7 @@ TTerminalSession::~TTerminalSession() = default;
 void TTerminalSession::connectPortEvents()
 {
     connect(&AfComPort1, &TSerialPort::portOpened, this, [this] {
-        emit serialOpened(AfComPort1.summary());
+        emit serialOpened(AfComPort1.summary(), AfComPort1.devicePath());
         SetConnectionStatus(QStringLiteral("ok"));
         SaveConfig();
     });

@@ -93,8 +93,9 @@ signals:
     void received(qsizetype byteCount);
     // The serial port of the number is about to be opened.
     void serialOpening(int comNumber);
-    // The serial port opened; `summary` is its number and line settings.
-    void serialOpened(const QString &summary);
+    // The serial port opened; `summary` is its number and line settings,
+    // `device` the device it reads.
+    void serialOpened(const QString &summary, const QString &device);
     void tcpConnecting();
     void tcpConnected(const QString &address, int port);
     // The open link closed: by the user, by the peer or because its device vanished.

@@ -310,6 +310,7 @@ private slots:
         QCOMPARE(opening.first().first().toInt(), 5);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), QString("COM5: 19200,N,8,1"));
+        QCOMPARE(opened.first().at(1).toString(), pair.portDevice());
         QCOMPARE(status(node), QString("ok"));
 
         QSerialPort peer(pair.peerLink());

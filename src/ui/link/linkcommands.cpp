@@ -79,7 +79,10 @@ void TLinkCommands::connectSessionEvents()
     using Session = TTerminalSession;
     connect(&m_session, &Session::serialOpening, this,
             [this](int comNumber) { emit statusText(u"opening comport COM%1"_s.arg(comNumber)); });
-    connect(&m_session, &Session::serialOpened, this, &TLinkCommands::statusText);
+    connect(&m_session, &Session::serialOpened, this,
+            [this](const QString &summary, const QString &device) {
+                emit statusText(summary + u" — "_s + device);
+            });
     connect(&m_session, &Session::tcpConnecting, this,
             [this] { emit statusText(GetText(Messages::Connecting)); });
     connect(&m_session, &Session::tcpConnected, this, [this](const QString &address, int port) {

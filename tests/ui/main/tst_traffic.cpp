@@ -221,7 +221,8 @@ private slots:
         for (const QList<QVariant> &arguments : status)
             texts << arguments.first().toString();
         QCOMPARE(texts,
-                 QStringList({"No active port!", "opening comport COM5", "COM5: 19200,N,8,1"}));
+                 QStringList({"No active port!", "opening comport COM5",
+                              QString::fromUtf8("COM5: 19200,N,8,1 — ") + pair.portDevice()}));
         QCOMPARE(std::string(node.attribute("status").value()), std::string("ok"));
 
         QSerialPort peer(pair.peerLink());
