@@ -7,6 +7,7 @@
 # Exits non-zero when a sanitizer reports a fault or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-test-packages.sh
 scripts/setup.sh
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(address thread)
