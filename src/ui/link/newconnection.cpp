@@ -18,6 +18,7 @@
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -297,6 +298,8 @@ void TfNewConnection::buildSettingsPanel()
     const auto onChange = [this] { runHandler(&TfNewConnection::ChangeConfiguration); };
     for (QComboBox *list : {cbCOM, cbBaudRate, cbDataBits, cbParity, cbStopBits, cbFlowControl})
         connect(list, &QComboBox::currentIndexChanged, this, onChange);
+    makeBaudRateTypable();
+    connect(cbBaudRate, &QComboBox::editTextChanged, this, onChange);
     connect(eHost, &QLineEdit::textChanged, this, onChange);
     connect(iePort, &QLineEdit::textChanged, this, onChange);
     for (QRadioButton *radio : {rbSerialPort, rbTcpIp}) {
@@ -480,8 +483,7 @@ void TfNewConnection::LoadConnection(pugi::xml_node node)
         } else {
             rbSerialPort->setChecked(true);
             selectPort(VariantToInt(ReadAttribute(node, "port", 1)));
-            cbBaudRate->setCurrentIndex(cbBaudRate->findText(
-                ReadAttribute(node, "baudrate", QStringLiteral("9600")).toString()));
+            showBaudRate(ReadAttribute(node, "baudrate", QStringLiteral("9600")).toString());
             cbDataBits->setCurrentIndex(
                 DataBitsItem(ReadAttribute(node, "databits", QStringLiteral("8")).toString()));
             cbParity->setCurrentIndex(
@@ -494,6 +496,27 @@ void TfNewConnection::LoadConnection(pugi::xml_node node)
     }
     if (m_loading == 0)
         ChangeConfiguration();
+}
+
+// Rates beyond the list (230400, 250000, 921600 ...) can be typed; the
+// list itself stays as it is.
+void TfNewConnection::makeBaudRateTypable()
+{
+    cbBaudRate->setEditable(true);
+    cbBaudRate->setInsertPolicy(QComboBox::NoInsert);
+    cbBaudRate->setValidator(new QIntValidator(1, MaximumBaudRate, cbBaudRate));
+}
+
+// A rate of the list selects its item; another valid rate is shown as
+// typed, anything else leaves the box empty.
+void TfNewConnection::showBaudRate(const QString &rate)
+{
+    const int item = cbBaudRate->findText(rate);
+    cbBaudRate->setCurrentIndex(item);
+    bool valid = false;
+    const int value = rate.toInt(&valid);
+    if (item < 0 && valid && value >= 1 && value <= MaximumBaudRate)
+        cbBaudRate->setEditText(rate);
 }
 
 Choice TfNewConnection::CurrentChoice() const

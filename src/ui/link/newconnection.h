@@ -96,6 +96,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 
+    // The highest rate that can be typed.
+    static constexpr int MaximumBaudRate = 4000000;
+
 private:
     void FormCreate();
     void buildSettingsPanel();
@@ -108,6 +111,8 @@ private:
 
     void CheckEnDis();
     void ChangeConfiguration();
+    void makeBaudRateTypable();
+    void showBaudRate(const QString &rate);
     void bOkClick();
     void cbHistoryClick();
     void DeviceChange();

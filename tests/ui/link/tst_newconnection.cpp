@@ -191,7 +191,10 @@ private slots:
             << R"(type="Serial" port="5" baudrate="115200" databits="9" parity="sudá" stopbits="1.5" flowcontrol="rts")"
             << false << "" << 5 << QStringList{"115200", "8", "Sudá", "1,5", "Rts/Cts"} << false;
         QTest::newRow("baud rate not in the list")
-            << R"(type="serial" port="2" baudrate="14400" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné")"
+            << R"(type="serial" port="2" baudrate="250000" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné")"
+            << false << "" << 2 << QStringList{"250000", "8", "Žádná", "1", "Žádné"} << true;
+        QTest::newRow("baud rate no number")
+            << R"(type="serial" port="2" baudrate="fast" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné")"
             << false << "" << 2 << QStringList{"", "8", "Žádná", "1", "Žádné"} << false;
         QTest::newRow("defaults") << R"(type="SERIAL")" << false << "" << 1
                                   << QStringList{"9600", "8", "Žádná", "1", "Žádné"} << false;
@@ -389,6 +392,23 @@ private slots:
         QCOMPARE(serial.textAt.x(), 11 + metrics.horizontalAdvance(serial.prefix));
         QCOMPARE(tcp.prefixAt.x() + metrics.horizontalAdvance(tcp.prefix), tcp.textAt.x());
         QVERIFY(tcp.prefixAt.x() > serial.prefixAt.x());
+    }
+
+    // A rate beyond the list is typed, checked as a number and kept in the
+    // history like a listed one.
+    void typedBaudRateIsKept()
+    {
+        Fixture f("<tarvel_terminal/>");
+        f.open();
+        f.get<QRadioButton>("rbSerialPort")->setChecked(true);
+        QComboBox *rate = f.list("cbBaudRate");
+        rate->lineEdit()->clear();
+        QTest::keyClicks(rate->lineEdit(), "92x1600");
+        QCOMPARE(rate->currentText(), QString("921600"));
+        f.pressOk();
+        QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(attr(f.dialog->SelectedNode(), "baudrate"), QString("921600"));
+        QCOMPARE(rate->count(), int(BaudRateItems.size()));
     }
 
     void okAddsANewConnection()
