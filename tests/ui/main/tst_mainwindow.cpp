@@ -1,4 +1,5 @@
 #include "firststart.h"
+#include "mainwindowfolder.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/statusbar.h"
@@ -17,25 +18,12 @@
 
 namespace {
 
-void writeConfig(const QByteArray &content)
-{
-    QFile file("config.xml");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 QStringList rootAttributeNames(const pugi::xml_document &document)
 {
     QStringList names;
     for (const pugi::xml_attribute &a : document.document_element().attributes())
         names << QString::fromUtf8(a.name());
     return names;
-}
-
-template <typename T = QWidget>
-T *child(QWidget &window, const char *name)
-{
-    return window.findChild<T *>(QString::fromLatin1(name));
 }
 
 } // namespace
@@ -58,10 +46,7 @@ private slots:
     void init()
     {
         m_messages.clear();
-        QDir folder(m_dir.path());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
-        QDir::setCurrent(m_dir.path());
+        enterEmptyFolder(m_dir);
     }
 
     void firstStartWithoutConfig()
