@@ -48,7 +48,7 @@ fail() {
 case "$command" in
 start)
     for program in Xvfb openbox; do
-        command -v "$program" >/dev/null || fail "$program is missing: run scripts/setup.sh"
+        command -v "$program" >/dev/null || fail "$program is missing: run scripts/install-test-packages.sh"
     done
     mkdir -p "$state"
     stop # whatever an interrupted run left
