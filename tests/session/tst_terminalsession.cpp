@@ -159,6 +159,10 @@ private slots:
     // in, and no byte sent is lost.
     void floodStopsAtTheMemoryBudget()
     {
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: resident memory does not fall "
+              "after a clear");
+#endif
         constexpr qint64 Budget = 40 * 1000 * 1000;
         qputenv(MemoryBudget::EnvironmentVariable,
                 QByteArray::number(qulonglong((MemoryBudget::residentBytes() + Budget) / 1000000)));
