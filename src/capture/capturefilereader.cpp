@@ -2,6 +2,8 @@
 
 #include "core/apperror.h"
 #include "core/byteformat.h"
+#include "core/utctime.h"
+#include "datagram.h"
 #include "tarvelparser.h"
 
 #include <QFile>
@@ -43,6 +45,12 @@ QByteArray decodeHex(const char *text)
     if (highBits < 0x80)
         return HexToBytes(QByteArrayView(text, qsizetype(length)));
     return HexToBytes(QStringView(QString::fromUtf8(text, qsizetype(length))));
+}
+
+qint64 datagramTime(const pugi::xml_node &datagram)
+{
+    const std::optional<qint64> time = ParseUtcTime(datagram.attribute("time").value());
+    return time ? *time : Datagram::NoTime;
 }
 
 } // namespace
@@ -109,7 +117,7 @@ qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progres
         Direction direction;
         if (!readDirection(node.attribute("direction").value(), direction))
             continue;
-        sink(datagramBytes(node, datagramNumber), direction);
+        sink(datagramBytes(node, datagramNumber), direction, datagramTime(node));
         ++steps;
     }
     if (progress)
@@ -120,7 +128,7 @@ qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progres
 qsizetype TCaptureFileReader::HandOver(TTarvelParser &parser, const Progress &progress,
                                        std::chrono::milliseconds interval) const
 {
-    return HandOver([&parser](QByteArrayView data,
-                              Direction direction) { parser.ProcessData(data, direction, false); },
+    return HandOver([&parser](QByteArrayView data, Direction direction,
+                              qint64 time) { parser.ProcessData(data, direction, false, time); },
                     progress, interval);
 }

@@ -20,8 +20,8 @@ class TTarvelParser;
 // An XML data file opened for loading: the whole file parsed into a document
 // that lives as long as the reader. Any layout is accepted and the root's name
 // is not checked; only the root's direct `datagram` children count, with their
-// `direction` and `data` attributes (`valid` is worked out again by whoever
-// cuts the bytes).
+// `direction`, `data` and `time` attributes (`valid` is worked out again by
+// whoever cuts the bytes; a missing or unreadable `time` is no time).
 class TCaptureFileReader
 {
 public:
@@ -37,7 +37,8 @@ public:
     // processing instructions): the length of a progress bar over HandOver.
     [[nodiscard]] qsizetype nodeCount() const { return m_nodeCount; }
 
-    using Sink = std::function<void(QByteArrayView data, Direction direction)>;
+    // `time` is Datagram::NoTime for a datagram without one.
+    using Sink = std::function<void(QByteArrayView data, Direction direction, qint64 time)>;
     // Receives the number of steps taken so far.
     using Progress = std::function<void(qsizetype steps)>;
 
@@ -56,7 +57,8 @@ public:
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 
     // Hands every datagram to the splitter without force, so that its rules
-    // cut the bytes again.
+    // cut the bytes again; a datagram cut gets the time of the file's
+    // datagram that completed it.
     qsizetype HandOver(TTarvelParser &parser, const Progress &progress = {},
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 

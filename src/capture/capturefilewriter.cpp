@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/byteformat.h"
+#include "core/utctime.h"
 #include "datagramstore.h"
 
 #include <QSaveFile>
@@ -23,6 +24,8 @@ public:
     }
 
     void append(std::string_view text) { m_buffer.append(text.data(), qsizetype(text.size())); }
+
+    void appendTime(qint64 time) { AppendUtcTime(m_buffer, time); }
 
     void appendHex(QByteArrayView bytes)
     {
@@ -75,8 +78,13 @@ void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
         writer.append(datagram.direction == Direction::Rx ? "<datagram direction=\"Rx\" data=\""
                                                           : "<datagram direction=\"Tx\" data=\"");
         writer.appendHex(datagram.data);
-        writer.append(datagram.valid ? "\" valid=\"True\"></datagram>"
-                                     : "\" valid=\"False\"></datagram>");
+        writer.append(datagram.valid ? "\" valid=\"True\"" : "\" valid=\"False\"");
+        if (datagram.hasTime()) {
+            writer.append(" time=\"");
+            writer.appendTime(datagram.time);
+            writer.append("\"");
+        }
+        writer.append("></datagram>");
         writer.flushIfFull();
     }
     writer.append("</data>\r\n");

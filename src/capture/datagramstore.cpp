@@ -10,8 +10,12 @@ constexpr std::size_t BlockSize = 256 << 10;
 // tail of a shared block stays small beside its size.
 constexpr std::size_t LargeDatagram = BlockSize / 16;
 
-constexpr quint8 TxFlag = 1;
-constexpr quint8 ValidFlag = 2;
+constexpr quint32 TxFlag = 1 << 8;
+constexpr quint32 ValidFlag = 2 << 8;
+constexpr quint32 TimedFlag = 4 << 8;
+constexpr int LengthHighBits = 8;
+constexpr int TimeShift = 11;
+constexpr qint64 MaxTimeOffset = (qint64(1) << (32 - TimeShift)) - 1;
 } // namespace
 
 DatagramStore::DatagramStore() = default;
@@ -55,7 +59,8 @@ void DatagramStore::popEntryChunk()
     m_entryRegions.pop_front();
 }
 
-DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView data, bool valid)
+DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView data, bool valid,
+                                           qint64 time)
 {
     const std::size_t slot = m_end % EntriesPerChunk;
     if (slot == 0)
@@ -64,13 +69,36 @@ DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView d
     char *bytes = allocate(length);
     if (length)
         std::memcpy(bytes, data.data(), length);
+    Q_ASSERT(quint64(length) >> (32 + LengthHighBits) == 0);
     Entry &entry = m_entryChunks.back()[slot];
     entry.data = bytes;
     entry.lengthLow = static_cast<quint32>(length);
-    entry.lengthHigh = static_cast<quint16>(static_cast<quint64>(length) >> 32);
-    entry.flags = quint8((direction == Direction::Tx ? TxFlag : 0) | (valid ? ValidFlag : 0));
-    entry.spare = 0;
+    entry.packed = quint32(quint64(length) >> 32) | (direction == Direction::Tx ? TxFlag : 0) |
+                   (valid ? ValidFlag : 0);
+    if (time != Datagram::NoTime)
+        entry.packed |= TimedFlag | timeOffset(time) << TimeShift;
     return m_end++;
+}
+
+// Starts a segment at the datagram about to be appended when the time lies
+// outside the last segment's reach.
+quint32 DatagramStore::timeOffset(qint64 time)
+{
+    if (m_timeSegments.empty() || time < m_timeSegments.back().start ||
+        time - m_timeSegments.back().start > MaxTimeOffset)
+        m_timeSegments.push_back({m_end, time});
+    return quint32(time - m_timeSegments.back().start);
+}
+
+qint64 DatagramStore::segmentStart(Index index) const
+{
+    // Reading near the end, as the log does, finds the last segment at once.
+    if (m_timeSegments.back().first <= index)
+        return m_timeSegments.back().start;
+    const auto after =
+        std::upper_bound(m_timeSegments.begin(), m_timeSegments.end(), index,
+                         [](Index i, const TimeSegment &segment) { return i < segment.first; });
+    return std::prev(after)->start;
 }
 
 Datagram DatagramStore::at(Index index) const
@@ -79,14 +107,19 @@ Datagram DatagramStore::at(Index index) const
     const Index firstInChunks = m_first - m_first % EntriesPerChunk;
     const Index offset = index - firstInChunks;
     const Entry &entry = m_entryChunks[offset / EntriesPerChunk][offset % EntriesPerChunk];
-    const qsizetype length = qsizetype((quint64(entry.lengthHigh) << 32) | entry.lengthLow);
-    return Datagram{(entry.flags & TxFlag) ? Direction::Tx : Direction::Rx,
-                    QByteArrayView(entry.data, length), (entry.flags & ValidFlag) != 0};
+    const quint64 lengthHigh = entry.packed & ((1u << LengthHighBits) - 1);
+    const auto length = qsizetype((lengthHigh << 32) | entry.lengthLow);
+    const qint64 time = (entry.packed & TimedFlag)
+                            ? segmentStart(index) + qint64(entry.packed >> TimeShift)
+                            : Datagram::NoTime;
+    return Datagram{(entry.packed & TxFlag) ? Direction::Tx : Direction::Rx,
+                    QByteArrayView(entry.data, length), (entry.packed & ValidFlag) != 0, time};
 }
 
 std::size_t DatagramStore::memoryUsage() const
 {
-    std::size_t total = m_entryChunks.size() * EntriesPerChunk * sizeof(Entry);
+    std::size_t total = m_entryChunks.size() * EntriesPerChunk * sizeof(Entry) +
+                        m_timeSegments.size() * sizeof(TimeSegment);
     for (const Block &block : m_blocks)
         total += block.size;
     return total;
@@ -119,6 +152,8 @@ void DatagramStore::releaseUnreferenced()
     const Index keepChunkStart = keepFrom - keepFrom % EntriesPerChunk;
     for (Index chunk = firstInChunks; chunk < keepChunkStart; chunk += EntriesPerChunk)
         popEntryChunk();
+    while (m_timeSegments.size() > 1 && m_timeSegments[1].first <= keepFrom)
+        m_timeSegments.pop_front();
     m_first = keepFrom;
 }
 

@@ -12,7 +12,10 @@ class DatagramRange;
 // Append-only storage of datagrams, shared by the capture and the log so
 // that each datagram's bytes are kept once. A datagram costs its own bytes
 // plus a 16-byte entry; entries and bytes live in large blocks, which are
-// freed once no DatagramRange reaches back to them.
+// freed once no DatagramRange reaches back to them. Times are kept in the
+// entry as an offset from the start of a time segment; a new segment (16
+// bytes) begins when the offset no longer fits, about every 35 minutes of
+// traffic, or when the clock goes back.
 class DatagramStore
 {
 public:
@@ -23,7 +26,8 @@ public:
     DatagramStore(const DatagramStore &) = delete;
     DatagramStore &operator=(const DatagramStore &) = delete;
 
-    Index append(Direction direction, QByteArrayView data, bool valid);
+    Index append(Direction direction, QByteArrayView data, bool valid,
+                 qint64 time = Datagram::NoTime);
 
     // The datagram at an index from first() up to end().
     [[nodiscard]] Datagram at(Index index) const;
@@ -40,11 +44,17 @@ private:
     {
         const char *data;
         quint32 lengthLow;
-        quint16 lengthHigh;
-        quint8 flags;
-        quint8 spare;
+        // Bits 0-7: bits 32-39 of the length; 8-10: flags; 11-31: the time
+        // as milliseconds from its segment's start.
+        quint32 packed;
     };
     static_assert(sizeof(Entry) == 16);
+
+    struct TimeSegment
+    {
+        Index first;
+        qint64 start;
+    };
 
     // Memory of a block: a piece of a shared region, or for a large
     // datagram an allocation of its own.
@@ -70,6 +80,8 @@ private:
     void registerRange(DatagramRange *range);
     void unregisterRange(DatagramRange *range);
     void releaseUnreferenced();
+    [[nodiscard]] quint32 timeOffset(qint64 time);
+    [[nodiscard]] qint64 segmentStart(Index index) const;
 
     TRegionCarver m_carver;
     // The chunks of entries, and apart from them (so that finding a chunk
@@ -77,6 +89,7 @@ private:
     std::deque<Entry *> m_entryChunks;
     std::deque<std::shared_ptr<TMappedRegion>> m_entryRegions;
     std::deque<Block> m_blocks;
+    std::deque<TimeSegment> m_timeSegments;
     std::vector<DatagramRange *> m_ranges;
     Index m_first = 0;
     Index m_end = 0;

@@ -3,6 +3,8 @@
 #include "capturefilewriter.h"
 #include "core/frame97.h"
 
+#include <QDateTime>
+
 #include <cstring>
 
 namespace {
@@ -92,16 +94,21 @@ TTarvelParser::Cut TTarvelParser::cutStep(PendingBuffer &buffer)
     return {};
 }
 
-void TTarvelParser::emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut)
+void TTarvelParser::emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time)
 {
     const DatagramStore::Index index =
-        m_capture.store()->append(direction, buffer.bytes().first(cut.length), cut.valid);
+        m_capture.store()->append(direction, buffer.bytes().first(cut.length), cut.valid, time);
     buffer.consume(cut.length);
     if (onPacket)
         onPacket(m_capture.store()->at(index));
 }
 
 void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force)
+{
+    ProcessData(data, direction, force, QDateTime::currentMSecsSinceEpoch());
+}
+
+void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time)
 {
     if (data.isEmpty() && (!force || direction == Direction::Tx))
         return;
@@ -110,11 +117,11 @@ void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool f
     if (force) {
         const QByteArrayView whole = pending.bytes();
         if (!whole.isEmpty())
-            emitDatagram(pending, direction,
-                         Cut{whole.size(), ValidateFrame97(whole) == Frame97Ok});
+            emitDatagram(pending, direction, Cut{whole.size(), ValidateFrame97(whole) == Frame97Ok},
+                         time);
     } else {
         for (Cut cut = cutStep(pending); cut.length > 0; cut = cutStep(pending))
-            emitDatagram(pending, direction, cut);
+            emitDatagram(pending, direction, cut, time);
     }
     if (onBufferChange)
         onBufferChange(pending.bytes(), direction);

@@ -21,8 +21,11 @@ public:
         std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>());
 
     // Hands bytes of one direction over. Handlers run before this returns:
-    // onPacket once per datagram cut, then onBufferChange once.
+    // onPacket once per datagram cut, then onBufferChange once. Every
+    // datagram cut is stamped with the time of the hand-over that completed
+    // it: now, or the time given (Datagram::NoTime for none).
     void ProcessData(QByteArrayView data, Direction direction, bool force);
+    void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time);
 
     // Empties both pending buffers and the capture, without events.
     void Clear();
@@ -75,7 +78,7 @@ private:
     };
 
     [[nodiscard]] static Cut cutStep(PendingBuffer &buffer);
-    void emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut);
+    void emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time);
     PendingBuffer &buffer(Direction direction) { return m_pending[std::size_t(direction)]; }
 
     DatagramRange m_capture;

@@ -122,6 +122,42 @@ private slots:
         QVERIFY(opened.pending(Direction::Rx).isEmpty());
     }
 
+    // Times survive a save and an open; a datagram cut again from two file
+    // datagrams takes the time of the one that completed it; a datagram
+    // with no or an unreadable time gets none.
+    void timesSurviveSaveAndOpen()
+    {
+        const qint64 t = 1'797'110'043'517;
+        TTarvelParser original;
+        original.ProcessData(FrameA, Direction::Rx, false, t);
+        original.ProcessData(FrameB, Direction::Tx, false, Datagram::NoTime);
+        original.ProcessData("HELLO\r", Direction::Rx, false, t + 1);
+        const QString path = m_dir.filePath(u"times.xml"_s);
+        original.SaveToFile(path);
+        TTarvelParser opened;
+        TCaptureFileReader(path).HandOver(opened);
+        QCOMPARE(opened.capture().size(), 3u);
+        QCOMPARE(opened.capture().at(0).time, t);
+        QVERIFY(!opened.capture().at(1).hasTime());
+        QCOMPARE(opened.capture().at(2).time, t + 1);
+
+        const QByteArray a = FrameA.toHex().toUpper();
+        const QByteArray split = "<data><datagram direction=\"Rx\" data=\"" + a.left(8) +
+                                 "\" time=\"2026-12-12T21:14:03.517Z\"/>"
+                                 "<datagram direction=\"Rx\" data=\"" +
+                                 a.mid(8) +
+                                 "\" time=\"2026-12-12T21:14:04.000Z\"/>"
+                                 "<datagram direction=\"Tx\" data=\"" +
+                                 a + "\" time=\"yesterday\"/><datagram direction=\"Tx\" data=\"" +
+                                 a + "\"/></data>";
+        TTarvelParser recut;
+        TCaptureFileReader(writeFile(m_dir, split)).HandOver(recut);
+        QCOMPARE(recut.capture().size(), 3u);
+        QCOMPARE(recut.capture().at(0).time, t + 483);
+        QVERIFY(!recut.capture().at(1).hasTime());
+        QVERIFY(!recut.capture().at(2).hasTime());
+    }
+
     // Files written by hand: what is loaded, how many datagrams are handed
     // over (the gauge's steps) and how many child nodes the root has (the
     // gauge's length).
@@ -268,7 +304,7 @@ private slots:
         const TCaptureFileReader reader(writeFile(m_dir, content));
 
         QList<qsizetype> everyTime;
-        reader.HandOver([](QByteArrayView, Direction) {},
+        reader.HandOver([](QByteArrayView, Direction, qint64) {},
                         [&](qsizetype steps) { everyTime << steps; }, std::chrono::milliseconds(0));
         QVERIFY2(everyTime.size() > 1 && everyTime.size() <= Count / 100,
                  qPrintable(QString::number(everyTime.size())));
@@ -276,8 +312,8 @@ private slots:
         QCOMPARE(everyTime.last(), qsizetype(Count));
 
         QList<qsizetype> rarely;
-        reader.HandOver([](QByteArrayView, Direction) {}, [&](qsizetype steps) { rarely << steps; },
-                        std::chrono::hours(1));
+        reader.HandOver([](QByteArrayView, Direction, qint64) {},
+                        [&](qsizetype steps) { rarely << steps; }, std::chrono::hours(1));
         QCOMPARE(rarely, QList<qsizetype>{Count});
     }
 };

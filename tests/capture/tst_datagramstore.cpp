@@ -29,6 +29,42 @@ private slots:
         }
     }
 
+    // Times come back to the millisecond across long gaps, a clock set back,
+    // datagrams without a time and the release of earlier datagrams.
+    void keepsTimes()
+    {
+        auto store = std::make_shared<DatagramStore>();
+        auto early = std::make_unique<DatagramRange>(store);
+        const qint64 start = 1'797'110'043'517;
+        constexpr qint64 Minute = 60'000;
+        QList<qint64> times;
+        qint64 t = start;
+        for (int i = 0; i < 5000; ++i) {
+            if (i % 7 == 3)
+                times << Datagram::NoTime;
+            else if (i % 1000 == 999)
+                times << (t -= 60 * Minute); // the clock set back an hour
+            else if (i % 500 == 250)
+                times << (t += 40 * Minute); // a quiet bus
+            else
+                times << (t += i % 3);
+            store->append(Direction::Rx, "x", true, times.last());
+        }
+        DatagramRange late(store);
+        for (int i = 0; i < 5000; ++i) {
+            QCOMPARE(store->at(quint64(i)).time, times[i]);
+            QCOMPARE(store->at(quint64(i)).hasTime(), times[i] != Datagram::NoTime);
+        }
+
+        // Only the second half is still reached; its times stay right.
+        for (int i = 0; i < 2500; ++i)
+            store->append(Direction::Tx, "y", true, times[i]);
+        early.reset();
+        QCOMPARE(late.size(), 2500u);
+        for (int i = 0; i < 2500; ++i)
+            QCOMPARE(late.at(quint64(i)).time, times[i]);
+    }
+
     // The store frees what no range reaches any more and keeps the rest.
     void releasesWhatNoRangeHolds()
     {

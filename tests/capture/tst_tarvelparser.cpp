@@ -2,6 +2,7 @@
 #include "core/apperror.h"
 #include "core/byteformat.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -191,14 +192,35 @@ private slots:
         QCOMPARE(recorder.parser.capture().size(), 1u);
     }
 
+    // A datagram is stamped with the time of the hand-over that completed
+    // it, now unless a time is given.
+    void stampsTheTimeOfTheLastByte()
+    {
+        TTarvelParser parser;
+        parser.ProcessData(Frame.first(5), Direction::Rx, false, 1000);
+        parser.ProcessData(Frame.sliced(5), Direction::Rx, false, 2000);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        parser.ProcessData("HELLO\r", Direction::Tx, false);
+        parser.ProcessData("forced", Direction::Rx, true);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(parser.capture().size(), 3u);
+        QCOMPARE(parser.capture().at(0).time, 2000);
+        for (quint64 i : {1u, 2u}) {
+            QVERIFY(parser.capture().at(i).time >= before);
+            QVERIFY(parser.capture().at(i).time <= after);
+        }
+    }
+
     void saveToFileWritesTheFileForm()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"data.xml"_s);
         TTarvelParser parser;
-        parser.ProcessData(Frame, Direction::Rx, false);
-        parser.ProcessData("HELLO\r", Direction::Tx, false);
-        parser.ProcessData(QByteArray::fromHex("2a610008010223148107ab0d"), Direction::Rx, false);
+        const qint64 time = 1'797'110'043'517; // 2026-12-12T21:14:03.517Z
+        parser.ProcessData(Frame, Direction::Rx, false, time);
+        parser.ProcessData("HELLO\r", Direction::Tx, false, time + 1000);
+        parser.ProcessData(QByteArray::fromHex("2a610008010223148107ab0d"), Direction::Rx, false,
+                           Datagram::NoTime);
         parser.ProcessData("pending", Direction::Tx, false);
         parser.SaveToFile(path);
 
@@ -207,9 +229,9 @@ private slots:
         QCOMPARE(file.readAll(),
                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>"
                             "<datagram direction=\"Rx\" data=\"2A610008010223148107AA0D\" "
-                            "valid=\"True\"></datagram>"
+                            "valid=\"True\" time=\"2026-12-12T21:14:03.517Z\"></datagram>"
                             "<datagram direction=\"Tx\" data=\"48454C4C4F0D\" "
-                            "valid=\"True\"></datagram>"
+                            "valid=\"True\" time=\"2026-12-12T21:14:04.517Z\"></datagram>"
                             "<datagram direction=\"Rx\" data=\"2A610008010223148107AB0D\" "
                             "valid=\"False\"></datagram></data>\r\n"));
     }

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parser.Clear();
     qsizetype handed = 0;
     qsizetype bytes = 0;
-    const auto sink = [&](QByteArrayView datagram, Direction direction) {
+    const auto sink = [&](QByteArrayView datagram, Direction direction, qint64 time) {
         ++handed;
         bytes += datagram.size();
-        parser.ProcessData(datagram, direction, false);
+        parser.ProcessData(datagram, direction, false, time);
     };
     qsizetype lastProgress = -1;
     const auto progress = [&](qsizetype steps) {
