@@ -1,8 +1,10 @@
 #include "loglayout.h"
 
+#include "capture/datagram.h"
 #include "core/byteformat.h"
 #include "core/frame97.h"
 
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
 
@@ -66,7 +68,37 @@ int LogLayout::gutterWidthFor(quint64 rowCount) const
     const quint64 highest = rowCount == 0 ? 0 : rowCount - 1;
     // Room for any number of as many digits as the highest, so that the
     // gutter never narrows while rows are added.
-    return std::max(GutterWidth, RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth)));
+    return std::max(GutterWidth, RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth))) +
+           m_timeWidth;
+}
+
+void LogLayout::setTimeWidth(int width)
+{
+    m_gutterWidth += width - m_timeWidth;
+    m_timeWidth = width;
+    setClientWidth(m_clientWidth);
+}
+
+int LogLayout::timeWidthFor(const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(u"00:00:00.000"_s) + 8;
+}
+
+QString LogLayout::timeText(qint64 msecsSinceEpoch)
+{
+    if (msecsSinceEpoch == Datagram::NoTime)
+        return QString();
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(u"HH:mm:ss.zzz"_s);
+}
+
+QString LogLayout::gapText(qint64 previous, qint64 current)
+{
+    if (previous == Datagram::NoTime || current == Datagram::NoTime)
+        return QString();
+    const qint64 gap = current - previous;
+    const qint64 magnitude = gap < 0 ? -gap : gap;
+    return (gap < 0 ? u"-"_s : u"+"_s) + QString::number(magnitude / 1000) + u'.' +
+           u"%1 s"_s.arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
 }
 
 void LogLayout::setRowCount(quint64 rowCount)
@@ -164,8 +196,12 @@ QString LogLayout::hintLabel(qint64 index, qint64 byteCount)
     }
 }
 
-QString LogLayout::hintText(qint64 index, qint64 byteCount, quint8 value)
+QString LogLayout::hintText(qint64 index, qint64 byteCount, quint8 value, const QString &gap)
 {
-    return hintLabel(index, byteCount) + u"\n\nDEC: "_s + QString::number(value) + u"\nHEX: "_s +
-           u"%1"_s.arg(value, 2, 16, QLatin1Char('0')).toUpper() + u"\nBIN: "_s + ByteToBin(value);
+    QString text = hintLabel(index, byteCount) + u"\n\nDEC: "_s + QString::number(value) +
+                   u"\nHEX: "_s + u"%1"_s.arg(value, 2, 16, QLatin1Char('0')).toUpper() +
+                   u"\nBIN: "_s + ByteToBin(value);
+    if (!gap.isEmpty())
+        text += u"\n\n"_s + gap;
+    return text;
 }

@@ -50,7 +50,8 @@ QDebug operator<<(QDebug debug, const LogByteHit &hit);
 // Each byte takes three hex digit cells (two digits and a gap) in the hex
 // column and one cell in the character column. A row is as high as a whole
 // number of 16-pixel lines. The gutter at the left shows the row numbers; it
-// widens from its least width when the numbers need more room.
+// widens from its least width when the numbers need more room, and by the
+// time column's width while times are shown.
 class LogLayout
 {
 public:
@@ -76,6 +77,19 @@ public:
     void setRowCount(quint64 rowCount);
     // The gutter's width for the numbers of that many rows.
     [[nodiscard]] int gutterWidthFor(quint64 rowCount) const;
+    // The time column at the gutter's right, 0 when times are not shown;
+    // lays the columns out again.
+    void setTimeWidth(int width);
+    [[nodiscard]] int timeWidth() const { return m_timeWidth; }
+    // Left edge of a row's time.
+    [[nodiscard]] int timeX() const { return m_gutterWidth - m_timeWidth + 2; }
+    // Room for a local time "HH:MM:SS.mmm" in the font.
+    [[nodiscard]] static int timeWidthFor(const QFont &font);
+    // The row's time as the time column shows it, in local time; empty for none.
+    [[nodiscard]] static QString timeText(qint64 msecsSinceEpoch);
+    // The gap between two datagrams' times for the byte hint, e.g. "+1.250 s";
+    // empty when either has no time.
+    [[nodiscard]] static QString gapText(qint64 previous, qint64 current);
 
     [[nodiscard]] int clientWidth() const { return m_clientWidth; }
     [[nodiscard]] int hexCharWidth() const { return m_hexCharWidth; }
@@ -123,14 +137,17 @@ public:
     // the row really holds: "PRE", "FRM", ..., "DATA [1]", ..., "SUM", "CR".
     [[nodiscard]] static QString hintLabel(qint64 index, qint64 byteCount);
     // The byte hint: the label, an empty line and the value in decimal,
-    // hexadecimal and binary, one per line.
-    [[nodiscard]] static QString hintText(qint64 index, qint64 byteCount, quint8 value);
+    // hexadecimal and binary, one per line; then, when given, the gap to the
+    // previous datagram after an empty line.
+    [[nodiscard]] static QString hintText(qint64 index, qint64 byteCount, quint8 value,
+                                          const QString &gap = QString());
 
 private:
     int m_hexCharWidth;
     int m_charCellWidth;
     qreal m_digitWidth;
     int m_gutterWidth = GutterWidth;
+    int m_timeWidth = 0;
     int m_clientWidth = 0;
     int m_hexAreaWidth = 0;
     int m_charAreaWidth = 0;

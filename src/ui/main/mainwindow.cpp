@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "capturecommands.h"
+#include "core/apperror.h"
 #include "core/appversion.h"
 #include "core/programfolder.h"
 #include "core/xmlattribute.h"
@@ -58,6 +59,9 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 }
 
 // A root attribute read through ReadAttribute with a default.
+// The log view's settings beyond the root's view keys.
+constexpr const char *LogViewElement = "logview";
+
 QVariant rootValue(const pugi::xml_node &root, const char *name, const QVariant &fallback)
 {
     return ReadAttribute(root, name, fallback);
@@ -399,6 +403,9 @@ void TfMainTarvelTerm::buildViewMenu()
             pCenter->setVisible(pCenter->isHidden());
             CheckMiddlePanelVisibility();
         });
+    mimViewTimestamps = toggle("mimViewTimestamps", QStringLiteral("Časové značky"), [this] {
+        vstTerminal->setTimestampsShown(!vstTerminal->timestampsShown());
+    });
     mimView->addSeparator();
     mimViewStatusBar = toggle("mimViewStatusBar", QStringLiteral("Stavový řádek"),
                               [this] { StatusBar->setVisible(StatusBar->isHidden()); });
@@ -424,6 +431,7 @@ void TfMainTarvelTerm::mimViewClick()
     mimViewPaketT97->setChecked(!pLeft->isHidden());
     mimViewPresets->setChecked(!pTop->isHidden());
     mimViewStatusBar->setChecked(!StatusBar->isHidden());
+    mimViewTimestamps->setChecked(vstTerminal->timestampsShown());
 }
 
 void TfMainTarvelTerm::CheckMiddlePanelVisibility()
@@ -617,6 +625,17 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
     layOutMiddleArea();
     Splitter2->setSizes({qMax(0, Splitter2->height() - rxBufferHeight), rxBufferHeight});
     PageControl1->setCurrentIndex(VariantToInt(rootValue(root, "presetPageIndex", 0)));
+    restoreLogView(root.child(LogViewElement));
+}
+
+// The log's own settings; a value that cannot be read keeps the default.
+void TfMainTarvelTerm::restoreLogView(const pugi::xml_node &element)
+{
+    try {
+        vstTerminal->setTimestampsShown(
+            VariantToBool(ReadAttribute(element, "timestamps", QStringLiteral("False"))));
+    } catch (const ConversionError &) {
+    }
 }
 
 // The saved outer bounds: the keys apply one by one, each only when it is
@@ -676,4 +695,5 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
     WriteAttribute(root, "packetFrameWidth", m_packetFrameWidth);
     WriteAttribute(root, "rxBufferHeight", pBottom->height());
     WriteAttribute(root, "presetPageIndex", qMax(0, PageControl1->currentIndex()));
+    WriteAttribute(config().child(LogViewElement), "timestamps", vstTerminal->timestampsShown());
 }

@@ -102,6 +102,7 @@ private:
     void StatusBarDblClick(int panel);
     void reopenLastConnection();
     void restoreView(const pugi::xml_node &root);
+    void restoreLogView(const pugi::xml_node &element);
     void restorePlacement(const pugi::xml_node &root);
     void saveView(pugi::xml_node root);
     [[nodiscard]] QRect firstStartBounds() const;
@@ -151,4 +152,5 @@ private:
     QAction *mimViewPaketT97 = nullptr;
     QAction *mimViewCommunicationLog = nullptr;
     QAction *mimViewStatusBar = nullptr;
+    QAction *mimViewTimestamps = nullptr;
 };

@@ -118,6 +118,9 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
         painter.setPen(focused ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
         painter.drawText(QPoint(LogLayout::RowNumberX, int(rowTop) + 1 + m_ascent),
                          QString::number(index));
+        if (layout.timeWidth() > 0)
+            painter.drawText(QPoint(layout.timeX(), int(rowTop) + 1 + m_ascent),
+                             LogLayout::timeText(row.time));
     }
 
     const QColor hexBackground = row.valid ? CreamColour : InvalidColour;
@@ -312,9 +315,21 @@ int TTerminalLogView::visibleLines() const
     return std::max(viewport()->height() / LogLayout::LineHeight, 1);
 }
 
+void TTerminalLogView::setTimestampsShown(bool shown)
+{
+    if (shown == m_timestampsShown)
+        return;
+    m_timestampsShown = shown;
+    m_layout.setTimeWidth(shown ? LogLayout::timeWidthFor(font()) : 0);
+    relayout(false);
+    viewport()->update();
+}
+
 void TTerminalLogView::applyFont()
 {
-    const LogLayout metrics = LogLayout::fromFont(font());
+    LogLayout metrics = LogLayout::fromFont(font());
+    if (m_timestampsShown)
+        metrics.setTimeWidth(LogLayout::timeWidthFor(font()));
     m_layout = metrics;
     m_painter = std::make_unique<Painter>(font(), m_layout);
     relayout(true);
@@ -653,8 +668,10 @@ void TTerminalLogView::UpdateByteHint()
         m_byteHintWindow->hide();
         return;
     }
-    const QString text =
-        LogLayout::hintText(item.Index, byteCount(quint64(item.Row)), item.ByteValue);
+    const auto row = quint64(item.Row);
+    const QString gap =
+        row == 0 ? QString() : LogLayout::gapText(m_rows.at(row - 1).time, m_rows.at(row).time);
+    const QString text = LogLayout::hintText(item.Index, byteCount(row), item.ByteValue, gap);
     if (m_mouseScreenPos == m_lastHintPos && m_byteHintWindow->isVisible() &&
         m_byteHintWindow->text() == text)
         return;

@@ -29,7 +29,8 @@ class QMenu;
 //
 // Pointing at a byte outlines it in both columns and makes it the mouse
 // cursor item, which the status bar shows; with Ctrl held a small window
-// names the byte's field in a format-97 frame.
+// names the byte's field in a format-97 frame and the time since the
+// previous datagram.
 class TTerminalLogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -51,6 +52,10 @@ public:
 
     [[nodiscard]] quint64 rowCount() const { return m_lines.size(); }
     [[nodiscard]] Datagram row(quint64 index) const { return m_rows.at(index); }
+
+    // The time column: each row's local time beside its number.
+    [[nodiscard]] bool timestampsShown() const { return m_timestampsShown; }
+    void setTimestampsShown(bool shown);
 
     // The focused row, or -1. Focusing a row scrolls it into view.
     [[nodiscard]] qint64 focusedRow() const { return m_focusedRow; }
@@ -138,6 +143,7 @@ private:
     std::optional<QPoint> m_mousePos;
     QPoint m_mouseScreenPos;
     bool m_ctrlHeld = false;
+    bool m_timestampsShown = false;
     CtrlMessage m_lastCtrlMessage = CtrlMessage::None;
     QPoint m_lastHintPos;
     std::unique_ptr<ByteHintWindow> m_byteHintWindow;

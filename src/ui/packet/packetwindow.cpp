@@ -5,6 +5,8 @@
 #include "ui/lang/messagekeys.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -13,6 +15,18 @@ namespace {
 
 constexpr int WindowWidth = 557;
 constexpr int WindowHeight = 306;
+
+// The datagram's local date and time, to the millisecond.
+QLabel *timeLabel(qint64 time, QWidget *parent)
+{
+    auto *label = new QLabel(
+        QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+        parent);
+    label->setObjectName(QStringLiteral("lbTime"));
+    label->setContentsMargins(6, 3, 6, 0);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
 
 } // namespace
 
@@ -51,6 +65,8 @@ QWidget *OpenPacketWindow(QWidget *mainWindow, quint64 index, const Datagram &ro
 
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (row.hasTime())
+        layout->addWidget(timeLabel(row.time, form));
     layout->addWidget(new TfrPacket(BytesToHex(row.data), form));
 
     form->resize(WindowWidth, WindowHeight);

@@ -9,7 +9,8 @@ class QWidget;
 // The packet window of a log row is a small tool window named "pf_" and the
 // row's zero-based index, with the caption "Line <index>." (key
 // "PacketLine"). There is at most one per row: opening it again brings the
-// open one forward, whatever it shows. Closing it destroys it.
+// open one forward, whatever it shows. Closing it destroys it. Above the
+// packet it shows the datagram's local date and time, when it has one.
 
 // The name of the packet window of a log row: pf_12 for index 12.
 [[nodiscard]] QString PacketWindowName(quint64 index);

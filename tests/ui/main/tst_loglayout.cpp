@@ -1,3 +1,4 @@
+#include "capture/datagram.h"
 #include "ui/main/loglayout.h"
 #include "ui/main/logrowlines.h"
 
@@ -68,26 +69,33 @@ private slots:
     }
 
     // The gutter keeps its least width while the row numbers fit in it, and
-    // widens by a digit's width for each digit more; the columns move right
-    // as in a view narrower by as much.
+    // widens by a digit's width for each digit more, and by the time
+    // column's width while times are shown; the columns move right as in a
+    // view narrower by as much.
     void gutterGrowsWithTheRowNumbers_data()
     {
         QTest::addColumn<quint64>("rows");
+        QTest::addColumn<int>("timeWidth");
         QTest::addColumn<int>("gutter");
 
-        QTest::newRow("no rows") << quint64(0) << 35;
-        QTest::newRow("numbers up to 99,999") << quint64(100'000) << 35;
-        QTest::newRow("number 100,000") << quint64(100'001) << 41;
-        QTest::newRow("number 470,861") << quint64(470'862) << 41;
-        QTest::newRow("number 1,000,000") << quint64(1'000'001) << 47;
-        QTest::newRow("largest count") << ~quint64(0) << 5 + 20 * 6;
+        QTest::newRow("no rows") << quint64(0) << 0 << 35;
+        QTest::newRow("numbers up to 99,999") << quint64(100'000) << 0 << 35;
+        QTest::newRow("number 100,000") << quint64(100'001) << 0 << 41;
+        QTest::newRow("number 470,861") << quint64(470'862) << 0 << 41;
+        QTest::newRow("number 1,000,000") << quint64(1'000'001) << 0 << 47;
+        QTest::newRow("largest count") << ~quint64(0) << 0 << 5 + 20 * 6;
+        QTest::newRow("no rows, with times") << quint64(0) << 80 << 35 + 80;
+        QTest::newRow("number 1,000,000, with times") << quint64(1'000'001) << 80 << 47 + 80;
     }
     void gutterGrowsWithTheRowNumbers()
     {
         QFETCH(quint64, rows);
+        QFETCH(int, timeWidth);
         QFETCH(int, gutter);
         LogLayout layout = exampleLayout();
+        layout.setTimeWidth(timeWidth);
         layout.setRowCount(rows);
+        QCOMPARE(layout.timeX(), gutter - timeWidth + 2);
         QCOMPARE(layout.gutterWidth(), gutter);
         QCOMPARE(layout.clientWidth(), 651);
 
@@ -233,6 +241,33 @@ private slots:
     {
         QFETCH(int, value);
         QTEST(LogLayout::hintText(0, 12, quint8(value)).split(u'\n'), "lines");
+    }
+
+    // The gap to the previous datagram closes the hint, when both have times.
+    void gapInTheHint_data()
+    {
+        QTest::addColumn<qint64>("previous");
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<QString>("gap");
+
+        QTest::newRow("later") << qint64(1000) << qint64(2250) << u"+1.250 s"_s;
+        QTest::newRow("same millisecond") << qint64(5) << qint64(5) << u"+0.000 s"_s;
+        QTest::newRow("clock set back") << qint64(2000) << qint64(1999) << u"-0.001 s"_s;
+        QTest::newRow("an hour") << qint64(0) << qint64(3'600'000) << u"+3600.000 s"_s;
+        QTest::newRow("previous without time") << Datagram::NoTime << qint64(5) << QString();
+        QTest::newRow("this one without time") << qint64(5) << Datagram::NoTime << QString();
+    }
+    void gapInTheHint()
+    {
+        QFETCH(qint64, previous);
+        QFETCH(qint64, current);
+        QFETCH(QString, gap);
+        QCOMPARE(LogLayout::gapText(previous, current), gap);
+        const QStringList lines =
+            LogLayout::hintText(0, 12, 5, LogLayout::gapText(previous, current)).split(u'\n');
+        QCOMPARE(lines.size(), gap.isEmpty() ? 5 : 7);
+        if (!gap.isEmpty())
+            QCOMPARE(lines.last(), gap);
     }
 
     // Row boundaries across several chunks, against a plain running sum.

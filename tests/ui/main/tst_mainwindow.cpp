@@ -159,6 +159,41 @@ private slots:
         QVERIFY(child<QAction>(window, "mimViewStatusBar")->isChecked());
     }
 
+    // The time column is switched from Zobrazení and remembered in an
+    // element of its own, leaving the root's attributes as they were.
+    void timestampsAreRemembered()
+    {
+        int gutterWithout = 0;
+        {
+            TfMainTarvelTerm window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto *log = child<TTerminalLogView>(window, "vstTerminal");
+            QVERIFY(!log->timestampsShown());
+            gutterWithout = log->logLayout().gutterWidth();
+            child<QAction>(window, "mimViewTimestamps")->trigger();
+            QVERIFY(log->timestampsShown());
+            QVERIFY(log->logLayout().gutterWidth() > gutterWithout + 50);
+            window.close();
+        }
+        pugi::xml_document saved;
+        QVERIFY(saved.load_file("config.xml"));
+        QCOMPARE(
+            std::string(saved.document_element().child("logview").attribute("timestamps").value()),
+            std::string("True"));
+        QVERIFY(!rootAttributeNames(saved).contains("timestamps"));
+
+        TfMainTarvelTerm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *log = child<TTerminalLogView>(window, "vstTerminal");
+        QVERIFY(log->timestampsShown());
+        emit child<QMenu>(window, "mimView")->aboutToShow();
+        QVERIFY(child<QAction>(window, "mimViewTimestamps")->isChecked());
+        child<QAction>(window, "mimViewTimestamps")->trigger();
+        QCOMPARE(log->logLayout().gutterWidth(), gutterWithout);
+    }
+
     // An unreadable file is reported, kept under a new name and never overwritten.
     void unreadableConfigIsKept()
     {

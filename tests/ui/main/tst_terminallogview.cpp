@@ -289,8 +289,13 @@ private slots:
 
         QTest::keyPress(&log.view, Qt::Key_Control);
         QVERIFY(hint->isVisible());
-        QCOMPARE(hint->text().split(u'\n'), QStringList({u"PRE"_s, QString(), u"DEC: 42"_s,
-                                                         u"HEX: 2A"_s, u"BIN: 0010 1010"_s}));
+        // The field and value, then the time since the row before.
+        const QStringList lines = hint->text().split(u'\n');
+        QCOMPARE(lines.first(5), QStringList({u"PRE"_s, QString(), u"DEC: 42"_s, u"HEX: 2A"_s,
+                                              u"BIN: 0010 1010"_s}));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY2(lines.last().startsWith(u"+0."_s) && lines.last().endsWith(u" s"_s),
+                 qPrintable(lines.last()));
         const QRect text = QFontMetrics(hint->font())
                                .boundingRect(QRect(0, 0, 150, 1000),
                                              Qt::AlignLeft | Qt::TextWordWrap, hint->text());

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -94,6 +96,22 @@ private slots:
         TfrPacket frame(QStringLiteral("4869A"));
         QCOMPARE(frame.hexBox()->toPlainText(), QString("48 69 A "));
         QCOMPARE(frame.characterBox()->toPlainText(), QString("Hi?"));
+    }
+
+    // The datagram's local date and time stand above the packet; a
+    // datagram without a time shows none.
+    void showsTheTime()
+    {
+        QWidget owner;
+        const QByteArray bytes("timed");
+        Datagram timed = datagram(bytes);
+        timed.time = QDateTime(QDate(2026, 12, 12), QTime(21, 14, 3, 517)).toMSecsSinceEpoch();
+        QWidget *window = OpenPacketWindow(&owner, 40, timed);
+        auto *label = window->findChild<QLabel *>(QStringLiteral("lbTime"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("2026-12-12 21:14:03.517"));
+        QVERIFY(!OpenPacketWindow(&owner, 41, datagram(bytes))
+                     ->findChild<QLabel *>(QStringLiteral("lbTime")));
     }
 
     void reusedByNameUntilClosed()
