@@ -18,6 +18,12 @@ constexpr qsizetype MemoryCheckBytes = 1 << 20;
 // ahead; the rest waits in the system's buffer of the line.
 constexpr qint64 HeldSerialBytes = 1 << 20;
 
+// The node's `type`, upper-cased: "SERIAL", "TCP" or anything else.
+QString linkType(const pugi::xml_node &node)
+{
+    return ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
+}
+
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
@@ -186,7 +192,7 @@ void TTerminalSession::OpenConnection(const pugi::xml_node &node)
     Disconnect();
     if (!node)
         return;
-    const QString type = ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
+    const QString type = linkType(node);
     if (type == u"SERIAL")
         openSerial(node);
     else if (type == u"TCP")
@@ -379,7 +385,7 @@ void TTerminalSession::keepTcpAlive()
 {
     if (!mayReconnect() || !CurrentConnection)
         return;
-    if (ReadAttribute(CurrentConnection, "type", QString()).toString().toUpper() != u"TCP")
+    if (linkType(CurrentConnection) != u"TCP")
         return;
     emit reconnectScheduled(m_reconnector.scheduleAttempt());
 }

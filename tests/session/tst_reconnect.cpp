@@ -268,7 +268,8 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QVERIFY(other.listen(QHostAddress::LocalHost));
         TTerminalSession session;
-        session.reconnector().setPauseUnit(200ms);
+        constexpr std::chrono::milliseconds Unit = 500ms;
+        session.reconnector().setPauseUnit(Unit);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
         session.OpenConnection(TcpNode(session, server.serverPort()));
         QTcpSocket *peer = acceptSession(server, session);
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(!session.isReconnecting());
         // The status bar stops telling of a next attempt.
         QCOMPARE(closed.size(), closedBefore + 1);
-        QTest::qWait(500);
+        QTest::qWait(int(Unit.count()) + 200);
         QVERIFY(!server.hasPendingConnections());
         QCOMPARE(other.hasPendingConnections(), command == u"another");
     }
