@@ -351,7 +351,10 @@ void TSerialPort::closeVanished(quint64 generation)
 {
     if (generation != m_generation || !m_closeScheduled || !m_port->isOpen())
         return;
-    close();
+    emit deviceVanishing();
+    // A receiver may have closed the port, or opened it anew.
+    if (generation == m_generation && m_port->isOpen())
+        close();
 }
 
 void ApplyConnectionToPort(TSerialPort &port, const pugi::xml_node &node)

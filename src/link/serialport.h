@@ -46,7 +46,8 @@ public:
     void open();
     // Closes the port; emits portClosed() also when it was not open. A device
     // that vanishes while open (unplugged, the other end of a
-    // pseudo-terminal closed) closes the port the same way, once.
+    // pseudo-terminal closed) closes the port the same way, once, right
+    // after deviceVanishing().
     void close();
     [[nodiscard]] bool isOpen() const;
 
@@ -75,6 +76,9 @@ public:
 signals:
     void portOpened();
     void portClosed();
+    // The device vanished; the port is still open and holds what it read
+    // before, for a last readAll(), and closes right after.
+    void deviceVanishing();
     void dataReceived();
     // CTS or DSR changed while the port was open.
     void modemLinesChanged();

@@ -6,6 +6,8 @@
 #include "link/injectionmessage.h"
 #include "link/injectionserver.h"
 
+#include <QScopedValueRollback>
+
 #include <new>
 
 namespace {
@@ -15,6 +17,12 @@ constexpr qsizetype MemoryCheckBytes = 1 << 20;
 // While bytes are not taken in, the serial port reads no more than this
 // ahead; the rest waits in the system's buffer of the line.
 constexpr qint64 HeldSerialBytes = 1 << 20;
+
+// The node's `type`, upper-cased: "SERIAL", "TCP" or anything else.
+QString linkType(const pugi::xml_node &node)
+{
+    return ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
+}
 
 } // namespace
 
@@ -31,31 +39,36 @@ TTerminalSession::~TTerminalSession() = default;
 void TTerminalSession::connectPortEvents()
 {
     connect(&AfComPort1, &TSerialPort::portOpened, this, [this] {
+        m_reconnector.stop();
+        m_linkUp = true;
         emit serialOpened(AfComPort1.summary(), AfComPort1.devicePath());
         SetConnectionStatus(QStringLiteral("ok"));
         SaveConfig();
     });
-    connect(&AfComPort1, &TSerialPort::portClosed, this, &TTerminalSession::linkClosed);
+    connect(&AfComPort1, &TSerialPort::portClosed, this, &TTerminalSession::serialClosed);
+    connect(&AfComPort1, &TSerialPort::deviceVanishing, this,
+            &TTerminalSession::takeVanishingSerial);
     connect(&AfComPort1, &TSerialPort::dataReceived, this, &TTerminalSession::takeSerial);
+    connect(&m_reconnector, &TReconnector::deviceMayBeBack, this, &TTerminalSession::reopenSerial);
+    connect(&m_reconnector, &TReconnector::attemptDue, this, &TTerminalSession::reconnectTcp);
 }
 
 void TTerminalSession::connectSocketEvents()
 {
     connect(&ClientSocket1, &TTcpClient::connecting, this, [this] {
         emit tcpConnecting();
-        SaveConfig();
+        if (!m_automaticAttempt)
+            SaveConfig();
     });
     connect(&ClientSocket1, &TTcpClient::connected, this, [this] {
+        stopReconnecting();
+        m_linkUp = true;
         emit tcpConnected(ClientSocket1.peerAddress(), ClientSocket1.peerPort());
         SetConnectionStatus(QStringLiteral("ok"));
         SaveConfig();
     });
-    connect(&ClientSocket1, &TTcpClient::disconnected, this, &TTerminalSession::linkClosed);
-    connect(&ClientSocket1, &TTcpClient::errorOccurred, this,
-            [this](int code, const QString &reason) {
-                emit tcpError(code, reason);
-                SetConnectionStatus(QStringLiteral("error"));
-            });
+    connect(&ClientSocket1, &TTcpClient::disconnected, this, &TTerminalSession::tcpDisconnected);
+    connect(&ClientSocket1, &TTcpClient::errorOccurred, this, &TTerminalSession::tcpFailed);
     connect(&ClientSocket1, &TTcpClient::dataReceived, this,
             [this] { takeReceived(ClientSocket1.readAll()); });
 }
@@ -179,7 +192,7 @@ void TTerminalSession::OpenConnection(const pugi::xml_node &node)
     Disconnect();
     if (!node)
         return;
-    const QString type = ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
+    const QString type = linkType(node);
     if (type == u"SERIAL")
         openSerial(node);
     else if (type == u"TCP")
@@ -227,6 +240,8 @@ void TTerminalSession::Connect()
 
 void TTerminalSession::Disconnect()
 {
+    stopReconnecting();
+    const QScopedValueRollback userClosing(m_userClosing, true);
     const bool socketConnected = ClientSocket1.isActive();
     // A connection still being set up is given up as well, so that it
     // cannot come alive beside the next link.
@@ -239,10 +254,8 @@ void TTerminalSession::Disconnect()
 
 void TTerminalSession::ToggleLink()
 {
-    if (ClientSocket1.isActive())
-        ClientSocket1.close();
-    else if (AfComPort1.isOpen())
-        AfComPort1.close();
+    if (isLinkOpen() || isReconnecting())
+        Disconnect();
     else
         Connect();
 }
@@ -313,4 +326,116 @@ void TTerminalSession::Clear()
     m_memoryExhausted = false;
     emit memoryRecovered();
     resumeTakingIn();
+}
+
+// The bytes the vanished device sent last are taken, or held like any others.
+void TTerminalSession::takeVanishingSerial()
+{
+    m_serialVanishing = true;
+    takeReceived(AfComPort1.readAll());
+}
+
+void TTerminalSession::serialClosed()
+{
+    endReceivedDatagram();
+    emit linkClosed();
+    if (std::exchange(m_serialVanishing, false) && mayReconnect()) {
+        m_reconnector.waitForDevice(AfComPort1.comNumber());
+        emit serialVanished(AfComPort1.comNumber(), QDateTime::currentDateTime());
+    }
+}
+
+void TTerminalSession::tcpDisconnected()
+{
+    endReceivedDatagram();
+    emit linkClosed();
+    keepTcpAlive();
+}
+
+// The first failure sets `status`; the reconnector's attempts leave it.
+void TTerminalSession::tcpFailed(int code, const QString &reason)
+{
+    emit tcpError(code, reason);
+    if (!std::exchange(m_automaticAttempt, false))
+        SetConnectionStatus(QStringLiteral("error"));
+    keepTcpAlive();
+}
+
+// Pending received bytes belong to the link that ended, not to the first
+// datagram of the next one. While bytes are held, the cut waits behind them
+// as an empty forced hand-over, which is what cuts what is pending.
+void TTerminalSession::endReceivedDatagram()
+{
+    if (!std::exchange(m_linkUp, false))
+        return;
+    if (isTakingIn())
+        FlushReceived();
+    else
+        m_held.push_back({QByteArray(), Direction::Rx, true});
+}
+
+bool TTerminalSession::mayReconnect() const
+{
+    return !m_userClosing && isAutoReconnect();
+}
+
+// A TCP end reports the connection's end and then its error: both keep the
+// one wait, and each tells its time.
+void TTerminalSession::keepTcpAlive()
+{
+    if (!mayReconnect() || !CurrentConnection)
+        return;
+    if (linkType(CurrentConnection) != u"TCP")
+        return;
+    emit reconnectScheduled(m_reconnector.scheduleAttempt());
+}
+
+// The port keeps the number and settings of the node it was opened from.
+// A device that is there but cannot be opened yet (its permissions not set
+// yet) is tried again at the next look.
+void TTerminalSession::reopenSerial()
+{
+    try {
+        AfComPort1.open();
+    } catch (const AppError &) {
+    }
+}
+
+void TTerminalSession::reconnectTcp()
+{
+    m_automaticAttempt = true;
+    try {
+        ClientSocket1.open();
+    } catch (const AppError &) {
+        // The address was taken before; it cannot become wrong.
+        stopReconnecting();
+    }
+}
+
+void TTerminalSession::stopReconnecting()
+{
+    m_reconnector.stop();
+    m_automaticAttempt = false;
+}
+
+bool TTerminalSession::isAutoReconnect() const
+{
+    // A value that is no boolean leaves the option as it is by default.
+    try {
+        return VariantToBool(
+            ReadAttribute(m_config.root().child("reconnect"), "enabled", QStringLiteral("True")));
+    } catch (const AppError &) {
+        return true;
+    }
+}
+
+void TTerminalSession::setAutoReconnect(bool on)
+{
+    WriteAttribute(m_config.child("reconnect"), "enabled", on);
+    SaveConfig();
+    if (!on && isReconnecting()) {
+        stopReconnecting();
+        ClientSocket1.close();
+        emit linkClosed();
+    }
 }

@@ -5,6 +5,7 @@
 #include "core/memorybudget.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
+#include "reconnector.h"
 
 #include <QObject>
 
@@ -22,6 +23,12 @@ class TReceiveHold;
 // server. Received, sent and injected bytes all pass through here into the
 // splitter. What happens is reported by typed signals; turning them into
 // texts and message boxes is left to whoever shows them.
+//
+// A link lost without the user closing it is brought back by itself while
+// the configuration allows it (on by default): a serial link when its device
+// is there again, a TCP link after growing pauses. These attempts leave the
+// node's `status` and config.xml alone until one succeeds. Received bytes
+// still pending when a link ends become a datagram of their own.
 //
 // Once the program's memory passes its budget, no more bytes are taken in:
 // the links' bytes wait in them (a TCP peer is held back by flow control),
@@ -64,6 +71,14 @@ public:
     // The serial port is open or the TCP connection is established.
     [[nodiscard]] bool isLinkOpen() const;
 
+    // Lost links are brought back by themselves; kept in config.xml, which
+    // is saved at once. Switching it off gives up a link being waited for.
+    [[nodiscard]] bool isAutoReconnect() const;
+    void setAutoReconnect(bool on);
+    // A lost link is being waited for or tried again.
+    [[nodiscard]] bool isReconnecting() const { return m_reconnector.isActive(); }
+    [[nodiscard]] TReconnector &reconnector() { return m_reconnector; }
+
     // Writes bytes to the open link, if any, and logs them as sent.
     void SendData(QByteArrayView data, bool force);
     // The send line: pending received bytes are flushed first, then the
@@ -100,6 +115,10 @@ signals:
     void tcpConnected(const QString &address, int port);
     // The open link closed: by the user, by the peer or because its device vanished.
     void linkClosed();
+    // The serial port's device vanished at `when`; it is waited for.
+    void serialVanished(int comNumber, const QDateTime &when);
+    // The lost TCP link is tried again at `nextAttempt`.
+    void reconnectScheduled(const QDateTime &nextAttempt);
     // The TCP link failed: the socket error number and the system's reason.
     void tcpError(int socketErrorCode, const QString &reason);
     // The node's link could not be opened at all; `reason` tells why.
@@ -143,6 +162,16 @@ private:
     void connectPortEvents();
     void connectSocketEvents();
     void takeReceived(const QByteArray &bytes);
+    void takeVanishingSerial();
+    void serialClosed();
+    void tcpDisconnected();
+    void tcpFailed(int code, const QString &reason);
+    void endReceivedDatagram();
+    [[nodiscard]] bool mayReconnect() const;
+    void keepTcpAlive();
+    void reopenSerial();
+    void reconnectTcp();
+    void stopReconnecting();
 
     ConfigFile m_config;
     std::unique_ptr<TTarvelParser> m_parser;
@@ -150,6 +179,15 @@ private:
     TTcpClient ClientSocket1;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;
+
+    TReconnector m_reconnector;
+    // A link is open, so its end cuts what is pending.
+    bool m_linkUp = false;
+    bool m_serialVanishing = false;
+    // The TCP connection being made was started by the reconnector.
+    bool m_automaticAttempt = false;
+    // The user is closing the link: its end is not a loss.
+    bool m_userClosing = false;
 
     int m_holds = 0;
     std::deque<HeldBytes> m_held;

@@ -15,10 +15,7 @@ public:
     {
         qputenv("TARVEL_COM_DIR", QFile::encodeName(m_folder.path()));
         m_socat.setProcessChannelMode(QProcess::SeparateChannels);
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("-d"), QStringLiteral("-d"),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(portLink()),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peerLink())});
+        start();
     }
     ~PtyPair()
     {
@@ -44,6 +41,23 @@ public:
             m_socat.kill();
             m_socat.waitForFinished(5000);
         }
+    }
+    // Ends socat as a user would, so that it removes both links, as an
+    // unplugged adapter's device goes.
+    void end()
+    {
+        if (m_socat.state() != QProcess::NotRunning) {
+            m_socat.terminate();
+            m_socat.waitForFinished(5000);
+        }
+    }
+    // Makes both ends (again) under the same link names; waitReady() follows.
+    void start()
+    {
+        m_socat.start(QStringLiteral("socat"),
+                      {QStringLiteral("-d"), QStringLiteral("-d"),
+                       QStringLiteral("pty,raw,echo=0,link=%1").arg(portLink()),
+                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peerLink())});
     }
 
     [[nodiscard]] QString portLink() const { return m_folder.filePath(QStringLiteral("COM5")); }

@@ -1,8 +1,8 @@
-#include "capture/capturerows.h"
 #include "link/injectionserver.h"
 #include "link/ptypair.h"
 #include "session/receivehold.h"
 #include "session/terminalsession.h"
+#include "sessionlinks.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -18,25 +18,6 @@
 namespace {
 
 const QByteArray Frame = QByteArray::fromHex("2A610008010223148107AA0D");
-
-QStringList rows(TTerminalSession &session)
-{
-    return CaptureRows(session.parser().capture());
-}
-
-pugi::xml_node tcpNode(TTerminalSession &session, quint16 port, const char *type = "TCP")
-{
-    pugi::xml_node node = session.config().root().append_child("connection");
-    node.append_attribute("type") = type;
-    node.append_attribute("ip") = "127.0.0.1";
-    node.append_attribute("port") = port;
-    return node;
-}
-
-QString status(const pugi::xml_node &node)
-{
-    return QString::fromUtf8(node.attribute("status").value());
-}
 
 // Sends a message from a thread of its own (the session answers from its
 // event loop) and tells whether it was answered.
@@ -61,7 +42,7 @@ struct TcpLinkedSession
         if (!server.listen(QHostAddress::LocalHost))
             return false;
         session = std::make_unique<TTerminalSession>();
-        session->OpenConnection(tcpNode(*session, server.serverPort()));
+        session->OpenConnection(TcpNode(*session, server.serverPort()));
         // The session connects from its event loop.
         if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
             return false;
@@ -101,7 +82,7 @@ private slots:
         TTerminalSession session;
         session.parser().ProcessData("OK", Direction::Rx, false);
         session.SendLine(line);
-        QCOMPARE(::rows(session), rows);
+        QCOMPARE(SessionRows(session), rows);
     }
 
     void injection()
@@ -121,11 +102,11 @@ private slots:
         };
         inject(QByteArray());
         inject(QByteArray(1, '\0'));
-        QCOMPARE(rows(session), QStringList());
+        QCOMPARE(SessionRows(session), QStringList());
         inject(QByteArray(1, '\1') + Frame);
-        QCOMPARE(rows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
+        QCOMPARE(SessionRows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
         inject(QByteArray(1, '\2') + Frame);
-        QCOMPARE(rows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
+        QCOMPARE(SessionRows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
     }
 
     // What comes while received bytes are held (a capture being opened)
@@ -145,12 +126,13 @@ private slots:
             QVERIFY(inject(path, QByteArray(1, '\2') + "INJECTED"));
             // Let queued hand-overs run: the hold keeps them back.
             QTest::qWait(50);
-            QCOMPARE(rows(session), QStringList());
+            QCOMPARE(SessionRows(session), QStringList());
         }
         linked.peer->write("SECOND\r");
-        QTRY_COMPARE(rows(session).size(), 3);
-        QCOMPARE(rows(session), (QStringList{"Tx 494E4A4543544544 invalid", "Rx 46495253540D valid",
-                                             "Rx 5345434F4E440D valid"}));
+        QTRY_COMPARE(SessionRows(session).size(), 3);
+        QCOMPARE(SessionRows(session),
+                 (QStringList{"Tx 494E4A4543544544 invalid", "Rx 46495253540D valid",
+                              "Rx 5345434F4E440D valid"}));
         QFile::remove("config.xml");
     }
 
@@ -252,7 +234,7 @@ private slots:
         TTerminalSession session;
         QSignalSpy connected(&session, &TTerminalSession::tcpConnected);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
-        pugi::xml_node node = tcpNode(session, server.serverPort());
+        pugi::xml_node node = TcpNode(session, server.serverPort());
         session.OpenConnection(node);
         QTRY_VERIFY(server.hasPendingConnections());
         QTcpSocket *peer = server.nextPendingConnection();
@@ -260,37 +242,35 @@ private slots:
         QCOMPARE(connected.size(), 1);
         QCOMPARE(connected.first().at(0).toString(), QString("127.0.0.1"));
         QCOMPARE(connected.first().at(1).toInt(), int(server.serverPort()));
-        QCOMPARE(status(node), QString("ok"));
+        QCOMPARE(NodeStatus(node), QString("ok"));
         QVERIFY(QFile::exists("config.xml"));
 
         session.SendLine("AT\r");
         QTRY_COMPARE(peer->bytesAvailable(), 3);
         QCOMPARE(peer->readAll(), QByteArray("AT\r"));
         peer->write(Frame);
-        QTRY_COMPARE(rows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+        QTRY_COMPARE(SessionRows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
 
         const int closedBefore = closed.size();
         peer->close();
         QTRY_COMPARE(closed.size(), closedBefore + 1);
         QVERIFY(!session.isLinkOpen());
-        QCOMPARE(status(node), QString("ok"));
+        QCOMPARE(NodeStatus(node), QString("ok"));
         QFile::remove("config.xml");
     }
 
     void refusedTcpLinkRecordsTheError()
     {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = server.serverPort();
-        server.close();
+        const quint16 closedPort = ClosedPort();
+        QVERIFY(closedPort);
         TTerminalSession session;
         QSignalSpy errors(&session, &TTerminalSession::tcpError);
         QSignalSpy failures(&session, &TTerminalSession::openingFailed);
-        pugi::xml_node node = tcpNode(session, closedPort, "tcp");
+        pugi::xml_node node = TcpNode(session, closedPort, "tcp");
         session.OpenConnection(node);
         QTRY_COMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().toInt(), 10061);
-        QCOMPARE(status(node), QString("error"));
+        QCOMPARE(NodeStatus(node), QString("error"));
         QVERIFY(failures.isEmpty());
         QFile::remove("config.xml");
     }
@@ -305,17 +285,14 @@ private slots:
         QSignalSpy opening(&session, &TTerminalSession::serialOpening);
         QSignalSpy opened(&session, &TTerminalSession::serialOpened);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
-        pugi::xml_node node = session.config().root().append_child("connection");
-        node.append_attribute("type") = "serial";
-        node.append_attribute("port") = "5";
-        node.append_attribute("baudrate") = "19200";
+        const pugi::xml_node node = SerialNode(session);
         session.OpenConnection(node);
         QCOMPARE(opening.size(), 1);
         QCOMPARE(opening.first().first().toInt(), 5);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), QString("COM5: 19200,N,8,1"));
         QCOMPARE(opened.first().at(1).toString(), pair.portDevice());
-        QCOMPARE(status(node), QString("ok"));
+        QCOMPARE(NodeStatus(node), QString("ok"));
 
         QSerialPort peer(pair.peerLink());
         QVERIFY(peer.open(QIODevice::ReadWrite));
@@ -324,7 +301,7 @@ private slots:
         QTRY_VERIFY((received += peer.readAll()).size() >= 3);
         QCOMPARE(received, QByteArray("AT\r"));
         peer.write(Frame);
-        QTRY_COMPARE(rows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+        QTRY_COMPARE(SessionRows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
 
         // The device vanishes: the link ends and nothing hangs.
         const int closedBefore = closed.size();
@@ -360,7 +337,7 @@ private slots:
         QVERIFY(!session.isLinkOpen());
         QCOMPARE(failed.size(), failures);
         if (failures)
-            QCOMPARE(status(node), QString("error"));
+            QCOMPARE(NodeStatus(node), QString("error"));
     }
 
     void connectWithoutANodeAsksForOne()

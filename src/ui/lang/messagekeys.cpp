@@ -23,7 +23,9 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-                                        AboutVersion};
+                                        AboutVersion,
+                                        DeviceVanished,
+                                        NextAttempt};
     return keys;
 }
 

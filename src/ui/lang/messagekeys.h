@@ -62,6 +62,12 @@ inline constexpr MessageKey ConfigInUse{
                     u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
 // The version line of the About window; %s stands for the version.
 inline constexpr MessageKey AboutVersion{u"AboutVersion", u"Verze: %s"};
+// A serial device vanished and is waited for; %d stands for the port's
+// number, %s for the time it vanished.
+inline constexpr MessageKey DeviceVanished{u"DeviceVanished",
+                                           u"COM%d: zařízení zmizelo %s, čeká se na ně"};
+// Follows the reason a TCP link ended; %s stands for the time of the next attempt.
+inline constexpr MessageKey NextAttempt{u"NextAttempt", u"další pokus v %s"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -9,6 +9,7 @@
 #include "ui/lang/messagekeys.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,8 +39,13 @@ TLinkCommands::TLinkCommands(TTerminalSession &session, QWidget *window)
     connect(aConnectionProperties, &QAction::triggered, this,
             &TLinkCommands::aConnectionPropertiesExecute);
     connect(aDisconnect, &QAction::triggered, &m_session, &TTerminalSession::Disconnect);
-    aConnectKey = linkKey("aConnectKey", Qt::ALT | Qt::Key_C, aConnect, false);
-    aDisconnectKey = linkKey("aDisconnectKey", Qt::ALT | Qt::Key_D, aDisconnect, true);
+    aConnectKey = linkKey("aConnectKey", Qt::ALT | Qt::Key_C, aConnect, &TLinkCommands::canConnect);
+    aDisconnectKey =
+        linkKey("aDisconnectKey", Qt::ALT | Qt::Key_D, aDisconnect, &TLinkCommands::canDisconnect);
+    aReconnect = named(new QAction(u"Automaticky obnovit spojení"_s, window), "aReconnect");
+    aReconnect->setCheckable(true);
+    aReconnect->setChecked(true);
+    connect(aReconnect, &QAction::triggered, &m_session, &TTerminalSession::setAutoReconnect);
     buildStatusBarMenu();
     connectSessionEvents();
 }
@@ -47,15 +53,32 @@ TLinkCommands::TLinkCommands(TTerminalSession &session, QWidget *window)
 // The menu items' enabling follows the link only when the menu opens; the
 // key looks at the link itself each time it is pressed.
 QAction *TLinkCommands::linkKey(const char *name, QKeyCombination key, QAction *action,
-                                bool whenOpen)
+                                bool (TLinkCommands::*offered)() const)
 {
     auto *shortcut = named(new QAction(m_window), name);
     shortcut->setShortcut(QKeySequence(key));
-    connect(shortcut, &QAction::triggered, this, [this, action, whenOpen] {
-        if (m_session.isLinkOpen() == whenOpen)
+    connect(shortcut, &QAction::triggered, this, [this, action, offered] {
+        if ((this->*offered)())
             action->trigger();
     });
     return shortcut;
+}
+
+bool TLinkCommands::canConnect() const
+{
+    return !m_session.isLinkOpen();
+}
+
+bool TLinkCommands::canDisconnect() const
+{
+    return m_session.isLinkOpen() || m_session.isReconnecting();
+}
+
+void TLinkCommands::addReconnectItem(QMenu *menu)
+{
+    menu->addAction(aReconnect);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { aReconnect->setChecked(m_session.isAutoReconnect()); });
 }
 
 void TLinkCommands::buildStatusBarMenu()
@@ -89,10 +112,10 @@ void TLinkCommands::connectSessionEvents()
         emit statusText(u"TCP: %1:%2"_s.arg(address).arg(port));
     });
     connect(&m_session, &Session::linkClosed, this,
-            [this] { emit statusText(GetText(Messages::NoActivePort)); });
-    connect(&m_session, &Session::tcpError, this, [this](int code, const QString &reason) {
-        emit statusText(tcpErrorText(code, reason));
-    });
+            [this] { linkEndText(GetText(Messages::NoActivePort)); });
+    connect(&m_session, &Session::tcpError, this,
+            [this](int code, const QString &reason) { linkEndText(tcpErrorText(code, reason)); });
+    connectReconnectEvents();
     connect(&m_session, &Session::openingFailed, this,
             [this](Session::LinkKind kind, const QString &reason) {
                 reportFailedOpening(GetText(kind == Session::LinkKind::Serial
@@ -102,6 +125,28 @@ void TLinkCommands::connectSessionEvents()
             });
     connect(&m_session, &Session::connectionRequested, aConnectionProperties, &QAction::trigger);
     connectMemoryEvents();
+}
+
+void TLinkCommands::connectReconnectEvents()
+{
+    using Session = TTerminalSession;
+    connect(&m_session, &Session::serialVanished, this,
+            [this](int comNumber, const QDateTime &when) {
+                emit statusText(GetText(Messages::DeviceVanished)
+                                    .replace(u"%d"_s, QString::number(comNumber))
+                                    .replace(u"%s"_s, when.toString(u"HH:mm:ss"_s)));
+            });
+    connect(&m_session, &Session::reconnectScheduled, this, [this](const QDateTime &next) {
+        emit statusText(
+            m_linkEndText + u"; "_s +
+            GetText(Messages::NextAttempt).replace(u"%s"_s, next.toString(u"HH:mm:ss"_s)));
+    });
+}
+
+void TLinkCommands::linkEndText(const QString &text)
+{
+    m_linkEndText = text;
+    emit statusText(text);
 }
 
 // Told in the status bar and in a message. The message waits for the event
@@ -159,8 +204,7 @@ void TLinkCommands::toggleLink()
 
 void TLinkCommands::pmStatusBarConnectionPopup()
 {
-    const bool open = m_session.isLinkOpen();
-    pmiConnect->setEnabled(!open);
-    pmiDisconnect->setEnabled(open);
-    pmStatusBarConnection->setDefaultAction(open ? pmiDisconnect : pmiConnect);
+    pmiConnect->setEnabled(canConnect());
+    pmiDisconnect->setEnabled(canDisconnect());
+    pmStatusBarConnection->setDefaultAction(canDisconnect() ? pmiDisconnect : pmiConnect);
 }

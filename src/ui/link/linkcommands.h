@@ -31,9 +31,20 @@ public:
     // The status bar's connection menu, with its items.
     QMenu *pmStatusBarConnection = nullptr;
 
+    // "Automaticky obnovit spojení": the session brings lost links back.
+    QAction *aReconnect = nullptr;
+
     // The status bar's message panel was double-clicked: closes the open
-    // link, else reopens the last one, else asks for one.
+    // link (or stops waiting for a lost one), else reopens the last one,
+    // else asks for one.
     void toggleLink();
+    // Connecting is offered while no link is open; disconnecting while one
+    // is, or while a lost one is waited for.
+    [[nodiscard]] bool canConnect() const;
+    [[nodiscard]] bool canDisconnect() const;
+    // Puts aReconnect into the menu; it shows the session's setting each
+    // time the menu opens.
+    void addReconnectItem(QMenu *menu);
 
 signals:
     // A text for the status bar's message panel.
@@ -41,8 +52,12 @@ signals:
 
 private:
     void buildStatusBarMenu();
-    QAction *linkKey(const char *name, QKeyCombination key, QAction *action, bool whenOpen);
+    QAction *linkKey(const char *name, QKeyCombination key, QAction *action,
+                     bool (TLinkCommands::*offered)() const);
     void connectSessionEvents();
+    void connectReconnectEvents();
+    // A text that tells how the link ended; a scheduled attempt is told after it.
+    void linkEndText(const QString &text);
     void connectMemoryEvents();
     void aConnectionPropertiesExecute();
     void pmStatusBarConnectionPopup();
@@ -52,4 +67,5 @@ private:
     QWidget *m_window;
     QAction *pmiConnect = nullptr;
     QAction *pmiDisconnect = nullptr;
+    QString m_linkEndText;
 };

@@ -2,6 +2,7 @@
 
 #include "core/xmlattribute.h"
 #include "intedit.h"
+#include "link/devicewatcher.h"
 #include "link/portmapping.h"
 #include "ui/common/enablecontrols.h"
 #include "ui/common/messagebox.h"
@@ -13,9 +14,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -26,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QTimer>
 
 using namespace Connection;
 
@@ -37,10 +35,6 @@ constexpr int LabelX = 16;
 constexpr int ControlX = 104;
 constexpr int ControlWidth = 153;
 constexpr int RowHeight = 22;
-
-// Device nodes come and go in bursts (a USB adapter brings several); one
-// rebuild of the port list follows a burst.
-constexpr int DeviceChangeDelayMs = 100;
 
 QString PortLineText(const PortListEntry &port)
 {
@@ -381,41 +375,13 @@ bool TfNewConnection::updatePortList()
 
 void TfNewConnection::watchDevices()
 {
-    if (!m_deviceWatcher) {
-        m_deviceWatcher = new QFileSystemWatcher(this);
-        m_deviceChangeTimer = new QTimer(this);
-        m_deviceChangeTimer->setSingleShot(true);
-        m_deviceChangeTimer->setInterval(DeviceChangeDelayMs);
-        connect(m_deviceWatcher, &QFileSystemWatcher::directoryChanged, m_deviceChangeTimer,
-                qOverload<>(&QTimer::start));
-        connect(m_deviceChangeTimer, &QTimer::timeout, this,
-                [this] { runHandler(&TfNewConnection::DeviceChange); });
-    }
-    // Device nodes appear in /dev; the port-mapping folder names more. A
-    // folder that does not exist yet is watched through the nearest folder
-    // above it that does, until it appears.
-    QStringList folders{QStringLiteral("/dev")};
-    QString mapping = QDir::cleanPath(PortMappingFolder());
-    while (!mapping.isEmpty() && !QFileInfo(mapping).isDir()) {
-        const QString parent = QFileInfo(mapping).path();
-        mapping = parent == mapping ? QString() : parent;
-    }
-    if (!mapping.isEmpty())
-        folders.append(mapping);
-    const QStringList watched = m_deviceWatcher->directories();
-    for (const QString &folder : watched) {
-        if (!folders.contains(folder))
-            m_deviceWatcher->removePath(folder);
-    }
-    for (const QString &folder : std::as_const(folders)) {
-        if (!watched.contains(folder) && QFileInfo(folder).isDir())
-            m_deviceWatcher->addPath(folder);
-    }
+    m_deviceWatcher = new TDeviceWatcher(this);
+    connect(m_deviceWatcher, &TDeviceWatcher::changed, this,
+            [this] { runHandler(&TfNewConnection::DeviceChange); });
 }
 
 void TfNewConnection::DeviceChange()
 {
-    watchDevices();
     PortListStale = true;
     RefreshPortList();
 }

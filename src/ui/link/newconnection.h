@@ -11,7 +11,6 @@
 #include <vector>
 
 class QComboBox;
-class QFileSystemWatcher;
 class QFontMetrics;
 class QGroupBox;
 class QLabel;
@@ -19,7 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QTimer;
+class TDeviceWatcher;
 class TIntEdit;
 
 // Where the pieces of a history line go: the kind's prefix ("serial - " or
@@ -133,8 +132,7 @@ private:
     // Lines selected by the dialog itself are not clicks.
     bool m_selectingLine = false;
 
-    QFileSystemWatcher *m_deviceWatcher = nullptr;
-    QTimer *m_deviceChangeTimer = nullptr;
+    TDeviceWatcher *m_deviceWatcher = nullptr;
 
     QWidget *Panel1 = nullptr;
     QRadioButton *rbSerialPort = nullptr;

@@ -341,10 +341,10 @@ void TfMainTarvelTerm::buildFileMenu()
     QAction *mimDisconnect = AddActionItem(mimFile, "mimDisconnect", m_linkCommands->aDisconnect);
     ShowKeyBeside(mimDisconnect, m_linkCommands->aDisconnectKey->shortcut());
     connect(mimFile, &QMenu::aboutToShow, this, [this, mimOpen, mimDisconnect] {
-        const bool open = m_session->isLinkOpen();
-        mimOpen->setEnabled(!open);
-        mimDisconnect->setEnabled(open);
+        mimOpen->setEnabled(m_linkCommands->canConnect());
+        mimDisconnect->setEnabled(m_linkCommands->canDisconnect());
     });
+    m_linkCommands->addReconnectItem(mimFile);
     mimFile->addSeparator();
     AddActionItem(mimFile, "mimSaveData", m_captureCommands->aSaveData);
     AddActionItem(mimFile, "mimLoadData", m_captureCommands->aOpenData)

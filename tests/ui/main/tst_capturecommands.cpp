@@ -126,8 +126,8 @@ private slots:
         QStringList names;
         for (const QAction *item : mimFile->actions())
             names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
-        QCOMPARE(names, (QStringList{"mimOpen", "mimNewConnection", "mimDisconnect", "-",
-                                     "mimSaveData", "mimLoadData", "-", "mimClose"}));
+        QCOMPARE(names, (QStringList{"mimOpen", "mimNewConnection", "mimDisconnect", "aReconnect",
+                                     "-", "mimSaveData", "mimLoadData", "-", "mimClose"}));
         const auto item = [&](const char *name) {
             return mimFile->findChild<QAction *>(QString::fromLatin1(name));
         };

@@ -141,6 +141,8 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TfMainTarvelTerm window;
+        // The texts of a link that is not brought back.
+        window.session().setAutoReconnect(false);
         QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
         pugi::xml_node node;
         QTcpSocket *peer = OpenTcpLink(window, server, &node, "TCP");
@@ -191,6 +193,7 @@ private slots:
         const quint16 closedPort = server.serverPort();
         server.close();
         TfMainTarvelTerm window;
+        window.session().setAutoReconnect(false);
         QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
         pugi::xml_node node = window.config().root().append_child("connection");
         node.append_attribute("type") = "tcp";
@@ -211,6 +214,7 @@ private slots:
         QVERIFY(pair.waitReady());
 
         TfMainTarvelTerm window;
+        window.session().setAutoReconnect(false);
         QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
         pugi::xml_node node = window.config().root().append_child("connection");
         node.append_attribute("type") = "serial";

@@ -1,0 +1,65 @@
+#include "reconnector.h"
+
+#include "link/devicewatcher.h"
+#include "link/portmapping.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+TReconnector::TReconnector(QObject *parent) : QObject(parent)
+{
+    m_attemptTimer.setSingleShot(true);
+    connect(&m_attemptTimer, &QTimer::timeout, this, &TReconnector::attemptDue);
+    m_devicePoll.setInterval(DevicePollMs);
+    connect(&m_devicePoll, &QTimer::timeout, this, &TReconnector::lookForDevice);
+}
+
+std::chrono::milliseconds TReconnector::pauseAfter(int failures) const
+{
+    const auto step = std::size_t(qBound(0, failures, int(PauseSteps.size()) - 1));
+    return PauseSteps.at(step) * m_pauseUnit;
+}
+
+void TReconnector::waitForDevice(int comNumber)
+{
+    stop();
+    m_active = true;
+    m_comNumber = comNumber;
+    if (!m_watcher) {
+        m_watcher = new TDeviceWatcher(this);
+        connect(m_watcher, &TDeviceWatcher::changed, this, &TReconnector::lookForDevice);
+    }
+    m_devicePoll.start();
+}
+
+void TReconnector::lookForDevice()
+{
+    if (!m_devicePoll.isActive())
+        return;
+    const QString path = SerialPortPath(m_comNumber);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        emit deviceMayBeBack();
+}
+
+QDateTime TReconnector::scheduleAttempt()
+{
+    if (!m_attemptTimer.isActive()) {
+        const std::chrono::milliseconds pause = pauseAfter(m_failures++);
+        m_active = true;
+        m_nextAttempt = QDateTime::currentDateTime().addMSecs(pause.count());
+        m_attemptTimer.start(pause);
+    }
+    return m_nextAttempt;
+}
+
+void TReconnector::stop()
+{
+    m_active = false;
+    m_failures = 0;
+    m_attemptTimer.stop();
+    m_devicePoll.stop();
+    // Stopping may come from within the watcher's own signal.
+    if (m_watcher)
+        std::exchange(m_watcher, nullptr)->deleteLater();
+}
