@@ -1,9 +1,9 @@
 #include "link/portmapping.h"
+#include "link/scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,19 +43,15 @@ private slots:
     {
         QCOMPARE(PortMappingFolder(), m_folder.path());
         qunsetenv("TARVEL_COM_DIR");
-        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
-        const auto restore = qScopeGuard([&previous] {
-            if (previous.isNull())
-                qunsetenv("XDG_CONFIG_HOME");
-            else
-                qputenv("XDG_CONFIG_HOME", previous);
-        });
         QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        QCOMPARE(PortMappingFolder(), config.path() + "/tarvel-terminal/ports");
-        QCOMPARE(AvailablePorts().size(), 200);
-        QVERIFY(!QFileInfo::exists(config.path() + "/tarvel-terminal"));
-        qunsetenv("XDG_CONFIG_HOME");
+        {
+            const ScopedEnvironment configFolder("XDG_CONFIG_HOME",
+                                                 QFile::encodeName(config.path()));
+            QCOMPARE(PortMappingFolder(), config.path() + "/tarvel-terminal/ports");
+            QCOMPARE(AvailablePorts().size(), 200);
+            QVERIFY(!QFileInfo::exists(config.path() + "/tarvel-terminal"));
+        }
+        const ScopedEnvironment noConfigFolder("XDG_CONFIG_HOME", QByteArray());
         QCOMPARE(PortMappingFolder(), QDir::homePath() + "/.config/tarvel-terminal/ports");
     }
 
