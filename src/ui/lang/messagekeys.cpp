@@ -23,7 +23,10 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-                                        AboutVersion};
+                                        AboutVersion,
+                                        DevicePath,
+                                        PortFolderNotWritable,
+                                        NoFreePortNumber};
     return keys;
 }
 

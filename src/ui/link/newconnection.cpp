@@ -8,6 +8,7 @@
 #include "ui/common/uifonts.h"
 #include "ui/common/waitcursor.h"
 #include "ui/lang/language.h"
+#include "ui/lang/messagekeys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -18,6 +19,7 @@
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Connection;
 
@@ -37,6 +40,8 @@ constexpr int LabelX = 16;
 constexpr int ControlX = 104;
 constexpr int ControlWidth = 153;
 constexpr int RowHeight = 22;
+// The port list leaves room for the device button beside it.
+constexpr int DeviceButtonWidth = 24;
 
 // Device nodes come and go in bursts (a USB adapter brings several); one
 // rebuild of the port list follows a burst.
@@ -46,12 +51,44 @@ QString PortLineText(const PortListEntry &port)
 {
     QString text = QStringLiteral("COM %1").arg(port.number);
     if (port.present && !port.path.isEmpty()) {
-        QString device = port.path;
-        if (!port.description.isEmpty())
-            device += QStringLiteral(", ") + port.description;
-        text += QStringLiteral(" (%1)").arg(device);
+        QStringList device{port.path};
+        for (const QString &name : {port.stableName, port.description}) {
+            if (!name.isEmpty())
+                device << name;
+        }
+        text += QStringLiteral(" (%1)").arg(device.join(QStringLiteral(", ")));
     }
     return text;
+}
+
+// The device paths offered for choosing: the present devices by their
+// lasting names first, then by their paths.
+QStringList PresentDevicePaths()
+{
+    QStringList stable;
+    QStringList paths;
+    for (const PortListEntry &port : AvailablePorts()) {
+        if (!port.present)
+            continue;
+        if (!port.stableName.isEmpty())
+            stable << QStringLiteral("/dev/serial/by-id/") + port.stableName;
+        paths << port.path;
+    }
+    return stable + paths;
+}
+
+QString DeviceFailureText(const DevicePortNumber &result)
+{
+    switch (result.failure) {
+    case DevicePortNumber::Failure::None:
+        break;
+    case DevicePortNumber::Failure::FolderNotWritable:
+        return GetText(Messages::PortFolderNotWritable).replace(QStringLiteral("%s"), result.error);
+    case DevicePortNumber::Failure::NoFreeNumber:
+        return GetText(Messages::NoFreePortNumber)
+            .replace(QStringLiteral("%s"), PortMappingFolder());
+    }
+    return {};
 }
 
 // Restores what RefreshPortList changed, also when rebuilding fails.
@@ -228,7 +265,13 @@ void TfNewConnection::buildSettingsPanel()
     lCOM->setGeometry(LabelX, 20, ControlX - LabelX - 2, RowHeight);
     cbCOM = new QComboBox(gbSerialPort);
     cbCOM->setObjectName(QStringLiteral("cbCOM"));
-    cbCOM->setGeometry(ControlX, 20, ControlWidth, RowHeight);
+    cbCOM->setGeometry(ControlX, 20, ControlWidth - DeviceButtonWidth - 2, RowHeight);
+    bDevice = new QToolButton(gbSerialPort);
+    bDevice->setObjectName(QStringLiteral("bDevice"));
+    bDevice->setText(QStringLiteral("…"));
+    bDevice->setToolTip(QStringLiteral("Zařízení podle cesty…"));
+    bDevice->setGeometry(ControlX + ControlWidth - DeviceButtonWidth, 20, DeviceButtonWidth,
+                         RowHeight);
     auto *Bevel1 = new QFrame(gbSerialPort);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
@@ -286,7 +329,8 @@ void TfNewConnection::buildSettingsPanel()
     iePort->SetColored(false);
 
     setTabOrder(rbSerialPort, cbCOM);
-    setTabOrder(cbCOM, cbBaudRate);
+    setTabOrder(cbCOM, bDevice);
+    setTabOrder(bDevice, cbBaudRate);
     setTabOrder(cbBaudRate, cbDataBits);
     setTabOrder(cbDataBits, cbParity);
     setTabOrder(cbParity, cbStopBits);
@@ -299,6 +343,8 @@ void TfNewConnection::buildSettingsPanel()
     for (QComboBox *list : {cbCOM, cbBaudRate, cbDataBits, cbParity, cbStopBits, cbFlowControl})
         connect(list, &QComboBox::currentIndexChanged, this, onChange);
     makeBaudRateTypable();
+    connect(bDevice, &QToolButton::clicked, this,
+            [this] { runHandler(&TfNewConnection::bDeviceClick); });
     connect(cbBaudRate, &QComboBox::editTextChanged, this, onChange);
     connect(eHost, &QLineEdit::textChanged, this, onChange);
     connect(iePort, &QLineEdit::textChanged, this, onChange);
@@ -359,7 +405,7 @@ void TfNewConnection::buildButtonPanel()
 void TfNewConnection::fillPortList()
 {
     cbCOM->clear();
-    for (const PortListEntry &port : AvailablePorts())
+    for (const PortListEntry &port : PresentFirst(AvailablePorts()))
         cbCOM->addItem(PortLineText(port), port.number);
     // No port is chosen until one is picked or loaded.
     cbCOM->setCurrentIndex(-1);
@@ -367,7 +413,7 @@ void TfNewConnection::fillPortList()
 
 bool TfNewConnection::updatePortList()
 {
-    const QList<PortListEntry> ports = AvailablePorts();
+    const QList<PortListEntry> ports = PresentFirst(AvailablePorts());
     if (ports.size() != cbCOM->count())
         return false;
     for (int i = 0; i < cbCOM->count(); ++i) {
@@ -566,7 +612,7 @@ void TfNewConnection::ChangeConfiguration()
 void TfNewConnection::CheckEnDis()
 {
     EnableControls({lHost, lPort, eHost, iePort}, rbTcpIp->isChecked());
-    EnableControls({lCOM, cbCOM, lBaudRate, cbBaudRate, lDataBits, cbDataBits, lStopBits,
+    EnableControls({lCOM, cbCOM, bDevice, lBaudRate, cbBaudRate, lDataBits, cbDataBits, lStopBits,
                     cbStopBits, lParity, cbParity, lFlowControl, cbFlowControl},
                    rbSerialPort->isChecked());
     ChangeConfiguration();
@@ -577,6 +623,35 @@ void TfNewConnection::cbHistoryClick()
     const int row = lbHistory->currentRow();
     if (row >= 0 && size_t(row) < m_history.size())
         LoadConnection(m_history[size_t(row)].node);
+}
+
+void TfNewConnection::bDeviceClick()
+{
+    QInputDialog input(this);
+    input.setObjectName(QStringLiteral("fDevicePath"));
+    input.setWindowTitle(windowTitle());
+    input.setLabelText(GetText(Messages::DevicePath));
+    input.setComboBoxEditable(true);
+    input.setComboBoxItems(PresentDevicePaths());
+    const int chosen = ChosenPortNumber();
+    input.setTextValue(chosen != 0 ? SerialPortPath(chosen) : QString());
+    if (input.exec() == QDialog::Accepted && !input.textValue().trimmed().isEmpty())
+        ChooseDevice(input.textValue().trimmed());
+}
+
+void TfNewConnection::ChooseDevice(const QString &devicePath)
+{
+    const DevicePortNumber result = PortNumberForDevice(devicePath);
+    if (result.number == 0) {
+        ShowMessage(this, DeviceFailureText(result));
+        return;
+    }
+    {
+        // The list shows the new entry at once; the chosen line follows.
+        const QSignalBlocker quiet(cbCOM);
+        fillPortList();
+    }
+    selectPort(result.number);
 }
 
 void TfNewConnection::bOkClick()
@@ -625,8 +700,10 @@ void TfNewConnection::selectHistoryLine(int row)
     m_selectingLine = wasSelecting;
 }
 
+// A number the list does not hold chooses the lowest one, wherever the
+// order of the list puts it.
 void TfNewConnection::selectPort(int number)
 {
     const int index = cbCOM->findData(number);
-    cbCOM->setCurrentIndex(index >= 0 ? index : 0);
+    cbCOM->setCurrentIndex(index >= 0 ? index : cbCOM->findData(FirstPortNumber));
 }

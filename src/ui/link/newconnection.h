@@ -20,6 +20,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QToolButton;
 class TIntEdit;
 
 // Where the pieces of a history line go: the kind's prefix ("serial - " or
@@ -115,6 +116,11 @@ private:
     void showBaudRate(const QString &rate);
     void bOkClick();
     void cbHistoryClick();
+    void bDeviceClick();
+    // Chooses the port number of a device path, giving the device a number
+    // in the port-mapping folder when none resolves to it yet. Shows why
+    // when it cannot.
+    void ChooseDevice(const QString &devicePath);
     void DeviceChange();
 
     void selectHistoryLine(int row);
@@ -141,6 +147,7 @@ private:
     QGroupBox *gbSerialPort = nullptr;
     QLabel *lCOM = nullptr;
     QComboBox *cbCOM = nullptr;
+    QToolButton *bDevice = nullptr;
     QLabel *lBaudRate = nullptr;
     QComboBox *cbBaudRate = nullptr;
     QLabel *lDataBits = nullptr;
