@@ -10,6 +10,7 @@
 #include "ui/lang/language.h"
 #include "ui/lang/messagekeys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -407,6 +408,7 @@ void TfNewConnection::fillPortList()
     cbCOM->clear();
     for (const PortListEntry &port : PresentFirst(AvailablePorts()))
         cbCOM->addItem(PortLineText(port), port.number);
+    widenPortPopup();
     // No port is chosen until one is picked or loaded.
     cbCOM->setCurrentIndex(-1);
 }
@@ -422,7 +424,17 @@ bool TfNewConnection::updatePortList()
     }
     for (int i = 0; i < cbCOM->count(); ++i)
         cbCOM->setItemText(i, PortLineText(ports.at(i)));
+    widenPortPopup();
     return true;
+}
+
+// The lines name devices by long paths; the drop-down shows them whole,
+// wider than the list box itself when it must be.
+void TfNewConnection::widenPortPopup()
+{
+    QAbstractItemView *popup = cbCOM->view();
+    const int scrollBar = popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    popup->setMinimumWidth(popup->sizeHintForColumn(0) + scrollBar + 2 * popup->frameWidth());
 }
 
 void TfNewConnection::watchDevices()

@@ -108,6 +108,7 @@ private:
     void fillPortList();
     // Updates the lines' texts in place; false when the numbers differ.
     bool updatePortList();
+    void widenPortPopup();
     void watchDevices();
 
     void CheckEnDis();
