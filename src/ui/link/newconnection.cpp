@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -62,19 +63,26 @@ QString PortLineText(const PortListEntry &port)
     return text;
 }
 
-// The device paths offered for choosing: the present devices by their
-// lasting names first, then by their paths.
+// The device paths offered for choosing: the serial devices present now by
+// their lasting names first, then by their paths, also those the port
+// numbers do not reach yet.
 QStringList PresentDevicePaths()
 {
+    const QString stableFolder = QStringLiteral("/dev/serial/by-id");
     QStringList stable;
+    for (const QString &name : StableDeviceNames(stableFolder))
+        stable << stableFolder + u'/' + name;
+    stable.sort();
     QStringList paths;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        paths << info.systemLocation();
     for (const PortListEntry &port : AvailablePorts()) {
-        if (!port.present)
-            continue;
-        if (!port.stableName.isEmpty())
-            stable << QStringLiteral("/dev/serial/by-id/") + port.stableName;
-        paths << port.path;
+        if (port.present)
+            paths << port.path;
     }
+    paths.sort();
+    paths.removeDuplicates();
     return stable + paths;
 }
 

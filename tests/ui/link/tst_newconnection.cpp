@@ -94,12 +94,15 @@ struct Fixture
         return node;
     }
     void pressOk() const { QTest::mouseClick(get<QPushButton>("bOk"), Qt::LeftButton); }
+    // The device paths the box offered when last opened.
+    QStringList offered;
     // Types a device path into the box the device button opens.
-    void typeDevice(const QString &path) const
+    void typeDevice(const QString &path)
     {
         QTimer::singleShot(0, dialog.get(), [this, path] {
             auto *input = get<QInputDialog>("fDevicePath");
             QVERIFY(input && input->isVisible());
+            offered = input->comboBoxItems();
             QLineEdit *edit = input->findChild<QLineEdit *>();
             edit->clear();
             QTest::keyClicks(edit, path);
@@ -613,8 +616,11 @@ private slots:
         QCOMPARE(QFileInfo(mapping.filePath("COM129")).symLinkTarget(), peer);
         QVERIFY(f.list("cbCOM")->currentText().startsWith(QStringLiteral("COM 129 (%1").arg(peer)));
 
+        // The present devices are offered, the one just mapped among them.
         f.typeDevice(peer);
         QCOMPARE(f.dialog->ChosenPortNumber(), 129);
+        QVERIFY(f.offered.contains(peer));
+        QVERIFY(f.offered.contains(pair.portDevice()));
         f.typeDevice(pair.portDevice()); // already COM5
         QCOMPARE(f.dialog->ChosenPortNumber(), 5);
         f.typeDevice(second.path);
