@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
 
@@ -172,7 +173,8 @@ QString TInjectionServer::defaultPath()
     const QString overridden = qEnvironmentVariable("TARVEL_INJECT_SOCKET");
     if (!overridden.isEmpty())
         return overridden;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Empty when the runtime folder there is not the user's own and private.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
         return runtime + QStringLiteral("/tarvel-terminal.sock");
     return QStringLiteral("/tmp/tarvel-terminal-%1/tarvel-terminal.sock").arg(::geteuid());

@@ -38,8 +38,10 @@ public:
     explicit TInjectionServer(QObject *parent = nullptr);
     ~TInjectionServer() override;
 
-    // $TARVEL_INJECT_SOCKET, else $XDG_RUNTIME_DIR/tarvel-terminal.sock, else
-    // tarvel-terminal.sock in the private folder /tmp/tarvel-terminal-<uid>.
+    // $TARVEL_INJECT_SOCKET, else tarvel-terminal.sock in the user's runtime
+    // folder ($XDG_RUNTIME_DIR, or the one Qt makes when that is not set), else,
+    // when there is no usable runtime folder, in the private folder
+    // /tmp/tarvel-terminal-<uid>.
     [[nodiscard]] static QString defaultPath();
 
     // Listens on the path, only for this user (mode 0600). The socket's

@@ -3,8 +3,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSerialPortInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +65,110 @@ QString mappedPath(int number)
     return QDir::cleanPath(folder.absoluteFilePath(target));
 }
 
+QString entryName(int number)
+{
+    return QStringLiteral("COM%1").arg(number);
+}
+
+// The real path of a device, for comparing two names of it; empty when it
+// does not exist.
+QString realPath(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The first port number whose path names the device, by its text or, when
+// the device exists, by its real path; 0 for none.
+int numberResolvingTo(const QString &device)
+{
+    const QString real = realPath(device);
+    for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
+        const QString path = SerialPortPath(number);
+        if (path.isEmpty())
+            continue;
+        if (QDir::cleanPath(path) == device || (!real.isEmpty() && realPath(path) == real))
+            return number;
+    }
+    return 0;
+}
+
+// Any entry counts, also a link whose device is gone or one that cannot be
+// examined: only a name that surely is not there (nor its folder) is free.
+bool hasEntry(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+QString systemError(const QString &path, int error)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString makeFolder(const QString &folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return QStringLiteral("%1: %2").arg(folder, QString::fromStdString(error.message()));
+    return {};
+}
+
+enum class EntryWrite
+{
+    Written,
+    Taken, // another program wrote that entry meanwhile
+    Failed,
+};
+
+// The link is made under a name of its own and then renamed to the entry,
+// which must not exist yet: readers see the whole entry or none, and an
+// entry written meanwhile by someone else is never replaced.
+EntryWrite writeEntry(const QDir &folder, int number, const QString &device, QString *error)
+{
+    const QByteArray entry = QFile::encodeName(folder.filePath(entryName(number)));
+    const QByteArray temporary = QFile::encodeName(
+        folder.filePath(QStringLiteral(".%1.%2.new").arg(entryName(number)).arg(::getpid())));
+    ::unlink(temporary.constData()); // left by an interrupted run of this process id
+    if (::symlink(QFile::encodeName(device).constData(), temporary.constData()) != 0) {
+        *error = systemError(folder.path(), errno);
+        return EntryWrite::Failed;
+    }
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, entry.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return EntryWrite::Written;
+    const int failure = errno;
+    ::unlink(temporary.constData());
+    if (failure == EEXIST)
+        return EntryWrite::Taken;
+    *error = systemError(QFile::decodeName(entry), failure);
+    return EntryWrite::Failed;
+}
+
+DevicePortNumber assignNumber(const QString &device)
+{
+    const QDir folder(PortMappingFolder());
+    for (int number = FirstAssignedPortNumber; number <= LastPortNumber; ++number) {
+        if (hasEntry(folder.filePath(entryName(number))))
+            continue;
+        QString error = makeFolder(folder.path());
+        if (error.isEmpty()) {
+            switch (writeEntry(folder, number, device, &error)) {
+            case EntryWrite::Written:
+                return {number, DevicePortNumber::Failure::None, {}};
+            case EntryWrite::Taken:
+                continue;
+            case EntryWrite::Failed:
+                break;
+            }
+        }
+        return {0, DevicePortNumber::Failure::FolderNotWritable, error};
+    }
+    return {0, DevicePortNumber::Failure::NoFreeNumber, {}};
+}
+
 } // namespace
 
 QString PortMappingFolder()
@@ -61,7 +176,8 @@ QString PortMappingFolder()
     const QString folder = qEnvironmentVariable("TARVEL_COM_DIR");
     if (!folder.isEmpty())
         return folder;
-    return QDir::homePath() + QStringLiteral("/.config/tarvel-terminal/ports");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tarvel-terminal/ports");
 }
 
 QString SerialPortPath(int number)
@@ -83,6 +199,9 @@ QList<PortListEntry> AvailablePorts()
             descriptions.insert(real, info.description());
     }
 
+    const QHash<QString, QString> stableNames =
+        StableDeviceNames(QStringLiteral("/dev/serial/by-id"));
+
     QList<PortListEntry> ports;
     ports.reserve(LastPortNumber - FirstPortNumber + 1);
     for (int number = FirstPortNumber; number <= LastPortNumber; ++number) {
@@ -92,10 +211,42 @@ QList<PortListEntry> AvailablePorts()
         if (!entry.path.isEmpty()) {
             const QString real = QFileInfo(entry.path).canonicalFilePath();
             entry.present = !real.isEmpty();
-            if (entry.present)
+            if (entry.present) {
                 entry.description = descriptions.value(real);
+                entry.stableName = stableNames.value(real);
+            }
         }
         ports.append(entry);
     }
     return ports;
+}
+
+QList<PortListEntry> PresentFirst(QList<PortListEntry> ports)
+{
+    std::stable_partition(ports.begin(), ports.end(),
+                          [](const PortListEntry &port) { return port.present; });
+    return ports;
+}
+
+QHash<QString, QString> StableDeviceNames(const QString &folder)
+{
+    QHash<QString, QString> names;
+    const QFileInfoList links = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &link : links) {
+        const QString real = link.isSymLink() ? link.canonicalFilePath() : QString();
+        if (!real.isEmpty() && !names.contains(real))
+            names.insert(real, link.fileName());
+    }
+    return names;
+}
+
+DevicePortNumber PortNumberForDevice(const QString &devicePath)
+{
+    const QString device =
+        QDir::cleanPath(QDir(QStringLiteral("/dev")).absoluteFilePath(devicePath));
+    const int known = numberResolvingTo(device);
+    if (known != 0)
+        return {known, DevicePortNumber::Failure::None, {}};
+    return assignNumber(device);
 }

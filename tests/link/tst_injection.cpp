@@ -1,5 +1,6 @@
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
+#include "link/scopedenvironment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -272,14 +274,32 @@ private slots:
         QVERIFY(!QFile::exists(m_path));
     }
 
+    // The runtime folder counts only when it is the user's own and closed to
+    // others; without one the socket goes to a private folder in /tmp.
     void defaultPath()
     {
-        qputenv("TARVEL_INJECT_SOCKET", "/somewhere/else.sock");
-        QCOMPARE(TInjectionServer::defaultPath(), "/somewhere/else.sock");
-        qunsetenv("TARVEL_INJECT_SOCKET");
-        qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
-        QCOMPARE(TInjectionServer::defaultPath(), "/run/user/1234/tarvel-terminal.sock");
-        qunsetenv("XDG_RUNTIME_DIR");
+        {
+            const ScopedEnvironment socket("TARVEL_INJECT_SOCKET", "/somewhere/else.sock");
+            QCOMPARE(TInjectionServer::defaultPath(), "/somewhere/else.sock");
+        }
+
+        QTemporaryDir runtime;
+        QVERIFY(QFile::setPermissions(runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(TInjectionServer::defaultPath(), runtime.path() + "/tarvel-terminal.sock");
+
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a folder to another user.");
+        // Neither the named folder nor the one Qt falls back to (in the
+        // temporary folder) belongs to the user.
+        QTemporaryDir temporary;
+        const QString fallback = temporary.filePath(
+            QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
+        QVERIFY(QDir().mkdir(fallback));
+        for (const QString &folder : {runtime.path(), fallback})
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), OtherUser, OtherUser), 0);
+        const ScopedEnvironment temporaryFolder("TMPDIR", QFile::encodeName(temporary.path()));
         QCOMPARE(TInjectionServer::defaultPath(),
                  QStringLiteral("/tmp/tarvel-terminal-%1/tarvel-terminal.sock").arg(::geteuid()));
     }

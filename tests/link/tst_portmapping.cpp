@@ -1,9 +1,13 @@
 #include "link/portmapping.h"
+#include "link/scopedenvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &text)
@@ -33,10 +37,21 @@ private slots:
         qunsetenv("TARVEL_COM_DIR");
     }
 
+    // The folder follows the user's configuration folder and is not made
+    // by merely looking at the ports.
     void folder()
     {
         QCOMPARE(PortMappingFolder(), m_folder.path());
         qunsetenv("TARVEL_COM_DIR");
+        QTemporaryDir config;
+        {
+            const ScopedEnvironment configFolder("XDG_CONFIG_HOME",
+                                                 QFile::encodeName(config.path()));
+            QCOMPARE(PortMappingFolder(), config.path() + "/tarvel-terminal/ports");
+            QCOMPARE(AvailablePorts().size(), 200);
+            QVERIFY(!QFileInfo::exists(config.path() + "/tarvel-terminal"));
+        }
+        const ScopedEnvironment noConfigFolder("XDG_CONFIG_HOME", QByteArray());
         QCOMPARE(PortMappingFolder(), QDir::homePath() + "/.config/tarvel-terminal/ports");
     }
 
@@ -110,6 +125,111 @@ private slots:
         QVERIFY(ports[141].path.isEmpty());
         QVERIFY(!ports[141].present);
         QCOMPARE(ports[0].path, "/dev/ttyS0");
+
+        // Present devices come first, each part in number order.
+        const QList<PortListEntry> ordered = PresentFirst(ports);
+        QCOMPARE(ordered.size(), 200);
+        const auto firstAbsent = std::find_if(ordered.begin(), ordered.end(),
+                                              [](const PortListEntry &p) { return !p.present; });
+        QVERIFY(std::all_of(firstAbsent, ordered.end(),
+                            [](const PortListEntry &p) { return !p.present; }));
+        const auto byNumber = [](const PortListEntry &a, const PortListEntry &b) {
+            return a.number < b.number;
+        };
+        QVERIFY(std::is_sorted(ordered.begin(), firstAbsent, byNumber));
+        QVERIFY(std::is_sorted(firstAbsent, ordered.end(), byNumber));
+        QVERIFY(std::any_of(ordered.begin(), firstAbsent,
+                            [](const PortListEntry &p) { return p.number == 140; }));
+    }
+
+    // Only links whose device exists name it; the first name wins.
+    void stableDeviceNames()
+    {
+        QTemporaryDir byId;
+        const QDir names(byId.path());
+        const QDir folder(m_folder.path());
+        writeFile(folder.filePath("device"), {});
+        QVERIFY(QFile::link(folder.filePath("device"), names.filePath("usb-Maker_Adapter-if00")));
+        QVERIFY(QFile::link(folder.filePath("device"), names.filePath("usb-Maker_Adapter-if01")));
+        QVERIFY(QFile::link(folder.filePath("gone"), names.filePath("usb-Gone")));
+        writeFile(names.filePath("plain"), {});
+
+        const QHash<QString, QString> found = StableDeviceNames(byId.path());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.value(QFileInfo(folder.filePath("device")).canonicalFilePath()),
+                 "usb-Maker_Adapter-if00");
+        QVERIFY(StableDeviceNames(byId.filePath("missing")).isEmpty());
+    }
+
+    // A number that resolves to the device already is kept: by the same
+    // path, by another name of the same device, or by the fixed table.
+    void knownDeviceKeepsItsNumber_data()
+    {
+        QTest::addColumn<QString>("typed"); // "@" stands for the test folder
+        QTest::addColumn<int>("number");
+        QTest::newRow("folder entry") << "@/device" << 7;
+        QTest::newRow("another name of it") << "@/alias" << 7;
+        QTest::newRow("unclean path") << "@//./device" << 7;
+        QTest::newRow("fixed table") << "/dev/ttyUSB3" << 36;
+        QTest::newRow("relative to /dev") << "ttyACM0" << 65;
+        QTest::newRow("table overridden by the folder") << "/dev/ttyS0" << 129;
+    }
+    void knownDeviceKeepsItsNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, number);
+        const QDir folder(m_folder.path());
+        writeFile(folder.filePath("device"), {});
+        QVERIFY(QFile::link(folder.filePath("device"), folder.filePath("alias")));
+        QVERIFY(QFile::link(folder.filePath("device"), folder.filePath("COM7")));
+        writeFile(folder.filePath("COM1"), "/dev/elsewhere\n");
+
+        const DevicePortNumber result = PortNumberForDevice(typed.replace('@', folder.path()));
+        QCOMPARE(result.number, number);
+        QCOMPARE(result.failure, DevicePortNumber::Failure::None);
+    }
+
+    // New devices get the first number from 129 on without an entry, as a
+    // link written in one step; the folder is made when first needed.
+    void newDevicesGetFreeNumbers()
+    {
+        const QString folder = m_folder.filePath("not/yet");
+        qputenv("TARVEL_COM_DIR", QFile::encodeName(folder));
+        const QString first = m_folder.filePath("first");
+        const QString second = m_folder.filePath("second");
+        writeFile(first, {});
+
+        QCOMPARE(PortNumberForDevice(first).number, 129);
+        QCOMPARE(QFileInfo(folder + "/COM129").symLinkTarget(), first);
+        QCOMPARE(SerialPortPath(129), first);
+        QCOMPARE(PortNumberForDevice(first).number, 129);
+        // A device that is not there yet can be named as well.
+        QCOMPARE(PortNumberForDevice(second).number, 130);
+        // A gone device's entry still holds its number.
+        QVERIFY(QFile::link(m_folder.filePath("gone"), folder + "/COM131"));
+        QCOMPARE(PortNumberForDevice(m_folder.filePath("third")).number, 132);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                        QDir::NoDotAndDotDot),
+                 (QStringList{"COM129", "COM130", "COM131", "COM132"}));
+    }
+
+    void failuresAreReported()
+    {
+        const QDir folder(m_folder.path());
+        writeFile(folder.filePath("device"), {});
+        for (int number = 129; number <= 200; ++number)
+            writeFile(folder.filePath(QStringLiteral("COM%1").arg(number)), "/dev/null\n");
+        DevicePortNumber result = PortNumberForDevice(folder.filePath("device"));
+        QCOMPARE(result.failure, DevicePortNumber::Failure::NoFreeNumber);
+        QCOMPARE(result.number, 0);
+
+        // A folder that cannot be made: a file stands in its way.
+        writeFile(folder.filePath("file"), {});
+        qputenv("TARVEL_COM_DIR", QFile::encodeName(folder.filePath("file/ports")));
+        result = PortNumberForDevice(folder.filePath("device"));
+        QCOMPARE(result.failure, DevicePortNumber::Failure::FolderNotWritable);
+        QCOMPARE(result.number, 0);
+        QVERIFY(result.error.startsWith(folder.filePath("file/ports") + ": "));
     }
 };
 

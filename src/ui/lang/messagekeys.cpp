@@ -25,7 +25,10 @@ const QList<MessageKey> &MessageKeys()
                                         ConfigInUse,
                                         AboutVersion,
                                         DeviceVanished,
-                                        NextAttempt};
+                                        NextAttempt,
+                                        DevicePath,
+                                        PortFolderNotWritable,
+                                        NoFreePortNumber};
     return keys;
 }
 

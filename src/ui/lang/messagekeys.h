@@ -68,6 +68,16 @@ inline constexpr MessageKey DeviceVanished{u"DeviceVanished",
                                            u"COM%d: zařízení zmizelo %s, čeká se na ně"};
 // Follows the reason a TCP link ended; %s stands for the time of the next attempt.
 inline constexpr MessageKey NextAttempt{u"NextAttempt", u"další pokus v %s"};
+// The prompt for a serial device named by its path.
+inline constexpr MessageKey DevicePath{u"DevicePath", u"Cesta k zařízení (např. /dev/ttyUSB3):"};
+// %s stands for the folder or entry and the system's reason.
+inline constexpr MessageKey PortFolderNotWritable{
+    u"PortFolderNotWritable", u"Zařízení nedostalo číslo portu: do složky mapování portů nelze "
+                              u"zapisovat.\n%s"};
+// %s stands for the port-mapping folder.
+inline constexpr MessageKey NoFreePortNumber{
+    u"NoFreePortNumber", u"Zařízení nedostalo číslo portu: čísla COM129 až COM200 jsou všechna "
+                         u"obsazena. Uvolněte některé ve složce %s."};
 } // namespace Messages
 
 // Every message above, in that order.

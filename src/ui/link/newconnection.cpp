@@ -9,7 +9,9 @@
 #include "ui/common/uifonts.h"
 #include "ui/common/waitcursor.h"
 #include "ui/lang/language.h"
+#include "ui/lang/messagekeys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +27,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSerialPortInfo>
 #include <QShowEvent>
+#include <QToolButton>
 
 using namespace Connection;
 
@@ -35,17 +40,58 @@ constexpr int LabelX = 16;
 constexpr int ControlX = 104;
 constexpr int ControlWidth = 153;
 constexpr int RowHeight = 22;
+// The port list leaves room for the device button beside it.
+constexpr int DeviceButtonWidth = 24;
 
 QString PortLineText(const PortListEntry &port)
 {
     QString text = QStringLiteral("COM %1").arg(port.number);
     if (port.present && !port.path.isEmpty()) {
-        QString device = port.path;
-        if (!port.description.isEmpty())
-            device += QStringLiteral(", ") + port.description;
-        text += QStringLiteral(" (%1)").arg(device);
+        QStringList device{port.path};
+        for (const QString &name : {port.stableName, port.description}) {
+            if (!name.isEmpty())
+                device << name;
+        }
+        text += QStringLiteral(" (%1)").arg(device.join(QStringLiteral(", ")));
     }
     return text;
+}
+
+// The device paths offered for choosing: the serial devices present now by
+// their lasting names first, then by their paths, also those the port
+// numbers do not reach yet.
+QStringList PresentDevicePaths()
+{
+    const QString stableFolder = QStringLiteral("/dev/serial/by-id");
+    QStringList stable;
+    for (const QString &name : StableDeviceNames(stableFolder))
+        stable << stableFolder + u'/' + name;
+    stable.sort();
+    QStringList paths;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        paths << info.systemLocation();
+    for (const PortListEntry &port : AvailablePorts()) {
+        if (port.present)
+            paths << port.path;
+    }
+    paths.sort();
+    paths.removeDuplicates();
+    return stable + paths;
+}
+
+QString DeviceFailureText(const DevicePortNumber &result)
+{
+    switch (result.failure) {
+    case DevicePortNumber::Failure::None:
+        break;
+    case DevicePortNumber::Failure::FolderNotWritable:
+        return GetText(Messages::PortFolderNotWritable).replace(QStringLiteral("%s"), result.error);
+    case DevicePortNumber::Failure::NoFreeNumber:
+        return GetText(Messages::NoFreePortNumber)
+            .replace(QStringLiteral("%s"), PortMappingFolder());
+    }
+    return {};
 }
 
 // Restores what RefreshPortList changed, also when rebuilding fails.
@@ -222,7 +268,13 @@ void TfNewConnection::buildSettingsPanel()
     lCOM->setGeometry(LabelX, 20, ControlX - LabelX - 2, RowHeight);
     cbCOM = new QComboBox(gbSerialPort);
     cbCOM->setObjectName(QStringLiteral("cbCOM"));
-    cbCOM->setGeometry(ControlX, 20, ControlWidth, RowHeight);
+    cbCOM->setGeometry(ControlX, 20, ControlWidth - DeviceButtonWidth - 2, RowHeight);
+    bDevice = new QToolButton(gbSerialPort);
+    bDevice->setObjectName(QStringLiteral("bDevice"));
+    bDevice->setText(QStringLiteral("…"));
+    bDevice->setToolTip(QStringLiteral("Zařízení podle cesty…"));
+    bDevice->setGeometry(ControlX + ControlWidth - DeviceButtonWidth, 20, DeviceButtonWidth,
+                         RowHeight);
     auto *Bevel1 = new QFrame(gbSerialPort);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
@@ -280,7 +332,8 @@ void TfNewConnection::buildSettingsPanel()
     iePort->SetColored(false);
 
     setTabOrder(rbSerialPort, cbCOM);
-    setTabOrder(cbCOM, cbBaudRate);
+    setTabOrder(cbCOM, bDevice);
+    setTabOrder(bDevice, cbBaudRate);
     setTabOrder(cbBaudRate, cbDataBits);
     setTabOrder(cbDataBits, cbParity);
     setTabOrder(cbParity, cbStopBits);
@@ -293,6 +346,8 @@ void TfNewConnection::buildSettingsPanel()
     for (QComboBox *list : {cbCOM, cbBaudRate, cbDataBits, cbParity, cbStopBits, cbFlowControl})
         connect(list, &QComboBox::currentIndexChanged, this, onChange);
     makeBaudRateTypable();
+    connect(bDevice, &QToolButton::clicked, this,
+            [this] { runHandler(&TfNewConnection::bDeviceClick); });
     connect(cbBaudRate, &QComboBox::editTextChanged, this, onChange);
     connect(eHost, &QLineEdit::textChanged, this, onChange);
     connect(iePort, &QLineEdit::textChanged, this, onChange);
@@ -353,15 +408,16 @@ void TfNewConnection::buildButtonPanel()
 void TfNewConnection::fillPortList()
 {
     cbCOM->clear();
-    for (const PortListEntry &port : AvailablePorts())
+    for (const PortListEntry &port : PresentFirst(AvailablePorts()))
         cbCOM->addItem(PortLineText(port), port.number);
+    widenPortPopup();
     // No port is chosen until one is picked or loaded.
     cbCOM->setCurrentIndex(-1);
 }
 
 bool TfNewConnection::updatePortList()
 {
-    const QList<PortListEntry> ports = AvailablePorts();
+    const QList<PortListEntry> ports = PresentFirst(AvailablePorts());
     if (ports.size() != cbCOM->count())
         return false;
     for (int i = 0; i < cbCOM->count(); ++i) {
@@ -370,7 +426,17 @@ bool TfNewConnection::updatePortList()
     }
     for (int i = 0; i < cbCOM->count(); ++i)
         cbCOM->setItemText(i, PortLineText(ports.at(i)));
+    widenPortPopup();
     return true;
+}
+
+// The lines name devices by long paths; the drop-down shows them whole,
+// wider than the list box itself when it must be.
+void TfNewConnection::widenPortPopup()
+{
+    QAbstractItemView *popup = cbCOM->view();
+    const int scrollBar = popup->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    popup->setMinimumWidth(popup->sizeHintForColumn(0) + scrollBar + 2 * popup->frameWidth());
 }
 
 void TfNewConnection::watchDevices()
@@ -532,7 +598,7 @@ void TfNewConnection::ChangeConfiguration()
 void TfNewConnection::CheckEnDis()
 {
     EnableControls({lHost, lPort, eHost, iePort}, rbTcpIp->isChecked());
-    EnableControls({lCOM, cbCOM, lBaudRate, cbBaudRate, lDataBits, cbDataBits, lStopBits,
+    EnableControls({lCOM, cbCOM, bDevice, lBaudRate, cbBaudRate, lDataBits, cbDataBits, lStopBits,
                     cbStopBits, lParity, cbParity, lFlowControl, cbFlowControl},
                    rbSerialPort->isChecked());
     ChangeConfiguration();
@@ -543,6 +609,35 @@ void TfNewConnection::cbHistoryClick()
     const int row = lbHistory->currentRow();
     if (row >= 0 && size_t(row) < m_history.size())
         LoadConnection(m_history[size_t(row)].node);
+}
+
+void TfNewConnection::bDeviceClick()
+{
+    QInputDialog input(this);
+    input.setObjectName(QStringLiteral("fDevicePath"));
+    input.setWindowTitle(windowTitle());
+    input.setLabelText(GetText(Messages::DevicePath));
+    input.setComboBoxEditable(true);
+    input.setComboBoxItems(PresentDevicePaths());
+    const int chosen = ChosenPortNumber();
+    input.setTextValue(chosen != 0 ? SerialPortPath(chosen) : QString());
+    if (input.exec() == QDialog::Accepted && !input.textValue().trimmed().isEmpty())
+        ChooseDevice(input.textValue().trimmed());
+}
+
+void TfNewConnection::ChooseDevice(const QString &devicePath)
+{
+    const DevicePortNumber result = PortNumberForDevice(devicePath);
+    if (result.number == 0) {
+        ShowMessage(this, DeviceFailureText(result));
+        return;
+    }
+    {
+        // The list shows the new entry at once; the chosen line follows.
+        const QSignalBlocker quiet(cbCOM);
+        fillPortList();
+    }
+    selectPort(result.number);
 }
 
 void TfNewConnection::bOkClick()
@@ -591,8 +686,10 @@ void TfNewConnection::selectHistoryLine(int row)
     m_selectingLine = wasSelecting;
 }
 
+// A number the list does not hold chooses the lowest one, wherever the
+// order of the list puts it.
 void TfNewConnection::selectPort(int number)
 {
     const int index = cbCOM->findData(number);
-    cbCOM->setCurrentIndex(index >= 0 ? index : 0);
+    cbCOM->setCurrentIndex(index >= 0 ? index : cbCOM->findData(FirstPortNumber));
 }

@@ -19,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TDeviceWatcher;
+class QToolButton;
 class TIntEdit;
 
 // Where the pieces of a history line go: the kind's prefix ("serial - " or
@@ -106,6 +107,7 @@ private:
     void fillPortList();
     // Updates the lines' texts in place; false when the numbers differ.
     bool updatePortList();
+    void widenPortPopup();
     void watchDevices();
 
     void CheckEnDis();
@@ -114,6 +116,11 @@ private:
     void showBaudRate(const QString &rate);
     void bOkClick();
     void cbHistoryClick();
+    void bDeviceClick();
+    // Chooses the port number of a device path, giving the device a number
+    // in the port-mapping folder when none resolves to it yet. Shows why
+    // when it cannot.
+    void ChooseDevice(const QString &devicePath);
     void DeviceChange();
 
     void selectHistoryLine(int row);
@@ -139,6 +146,7 @@ private:
     QGroupBox *gbSerialPort = nullptr;
     QLabel *lCOM = nullptr;
     QComboBox *cbCOM = nullptr;
+    QToolButton *bDevice = nullptr;
     QLabel *lBaudRate = nullptr;
     QComboBox *cbBaudRate = nullptr;
     QLabel *lDataBits = nullptr;

@@ -326,6 +326,7 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"Binary"_s,
                                 u"^"_s,
                                 u"v"_s,
+                                u"…"_s, // the device button
                                 u"Tarvel Terminal"_s,
                                 TfAbout::MakerName(),
                                 TfAbout::MakerMail(),

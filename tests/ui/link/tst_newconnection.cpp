@@ -1,7 +1,11 @@
 #include "core/apperror.h"
+#include "link/ptypair.h"
+#include "link/scopedenvironment.h"
+#include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
+#include "ui/lang/messagekeys.h"
 #include "ui/link/intedit.h"
 #include "ui/link/newconnection.h"
 
@@ -9,20 +13,26 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 using namespace Connection;
 
@@ -84,6 +94,30 @@ struct Fixture
         return node;
     }
     void pressOk() const { QTest::mouseClick(get<QPushButton>("bOk"), Qt::LeftButton); }
+    // The device paths the box offered when last opened.
+    QStringList offered;
+    // Types a device path into the box the device button opens.
+    void typeDevice(const QString &path)
+    {
+        QTimer::singleShot(0, dialog.get(), [this, path] {
+            auto *input = get<QInputDialog>("fDevicePath");
+            QVERIFY(input && input->isVisible());
+            offered = input->comboBoxItems();
+            QLineEdit *edit = input->findChild<QLineEdit *>();
+            edit->clear();
+            QTest::keyClicks(edit, path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(get<QToolButton>("bDevice"), Qt::LeftButton);
+    }
+    // The port numbers of the port list's lines, in line order.
+    QList<int> portNumbers() const
+    {
+        QList<int> numbers;
+        for (int line = 0; line < list("cbCOM")->count(); ++line)
+            numbers << list("cbCOM")->itemData(line).toInt();
+        return numbers;
+    }
 };
 
 // A pseudo-terminal: a device node that exists while it is open.
@@ -140,11 +174,21 @@ private slots:
         QCOMPARE(f.list("cbStopBits")->currentText(), QStringLiteral("1"));
         QCOMPARE(f.list("cbFlowControl")->currentText(), QStringLiteral("Žádné"));
 
+        // Every number once, each line written with its own; present
+        // devices come first, so the lines need not be in number order.
         QComboBox *ports = f.list("cbCOM");
-        QCOMPARE(ports->count(), 200);
         QCOMPARE(ports->currentIndex(), -1);
-        QVERIFY(ports->itemText(0).startsWith(u"COM 1"));
-        QVERIFY(ports->itemText(199).startsWith(u"COM 200"));
+        QList<int> numbers = f.portNumbers();
+        for (int line = 0; line < numbers.size(); ++line) {
+            const QString text = ports->itemText(line);
+            QVERIFY2(text == QStringLiteral("COM %1").arg(numbers[line]) ||
+                         text.startsWith(QStringLiteral("COM %1 (").arg(numbers[line])),
+                     qPrintable(text));
+        }
+        std::sort(numbers.begin(), numbers.end());
+        QList<int> all(200);
+        std::iota(all.begin(), all.end(), 1);
+        QCOMPARE(numbers, all);
         QCOMPARE(f.dialog->ChosenPortNumber(), 0);
         QVERIFY(!f.dialog->SelectedNode());
     }
@@ -526,21 +570,113 @@ private slots:
         f.open();
         f.get<QRadioButton>("rbSerialPort")->click();
         QComboBox *ports = f.list("cbCOM");
-        ports->setCurrentIndex(149);
-        QCOMPARE(ports->itemText(149), QStringLiteral("COM 150"));
+        const auto line150 = [ports] { return ports->findData(150); };
+        ports->setCurrentIndex(line150());
+        QCOMPARE(ports->itemText(line150()), QStringLiteral("COM 150"));
+        const int firstAbsent = line150();
 
+        // The device comes: its line moves up among the present ones.
         PseudoTerminal device;
         QVERIFY(!device.path.isEmpty());
         const QString link = QDir(mapping.path()).filePath(QStringLiteral("COM150"));
         QVERIFY(QFile::link(device.path, link));
-        QTRY_VERIFY(ports->itemText(149).contains(device.path));
-        QVERIFY(ports->itemText(149).startsWith(u"COM 150"));
+        QTRY_VERIFY(ports->itemText(line150()).contains(device.path));
+        QVERIFY(ports->itemText(line150()).startsWith(u"COM 150 ("));
+        QVERIFY(line150() < firstAbsent);
         QCOMPARE(f.dialog->ChosenPortNumber(), 150);
         QVERIFY(ports->isEnabled());
 
         QVERIFY(QFile::remove(link));
-        QTRY_COMPARE(ports->itemText(149), QStringLiteral("COM 150"));
+        QTRY_COMPARE(ports->itemText(line150()), QStringLiteral("COM 150"));
         QCOMPARE(f.dialog->ChosenPortNumber(), 150);
+    }
+
+    // A device typed by its path is given a number in the mapping folder (or
+    // keeps the one it has) and chosen; the chosen node opens that device.
+    void typedDeviceIsMappedAndChosen()
+    {
+        // The pair's folder stands in for the mapping folder while it runs.
+        const ScopedEnvironment keepMapping("TARVEL_COM_DIR", qgetenv("TARVEL_COM_DIR"));
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
+        const QDir mapping(QFileInfo(pair.portLink()).path());
+        const QString peer = QFileInfo(pair.peerLink()).symLinkTarget();
+        PseudoTerminal second;
+        QVERIFY(!second.path.isEmpty());
+        QTemporaryDir work;
+        const QString previousFolder = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const auto back = qScopeGuard([&previousFolder] { QDir::setCurrent(previousFolder); });
+
+        Fixture f;
+        f.open();
+        f.get<QRadioButton>("rbSerialPort")->click();
+        f.typeDevice(peer);
+        QCOMPARE(f.dialog->ChosenPortNumber(), 129);
+        QCOMPARE(QFileInfo(mapping.filePath("COM129")).symLinkTarget(), peer);
+        QVERIFY(f.list("cbCOM")->currentText().startsWith(QStringLiteral("COM 129 (%1").arg(peer)));
+
+        // The present devices are offered, the one just mapped among them.
+        f.typeDevice(peer);
+        QCOMPARE(f.dialog->ChosenPortNumber(), 129);
+        QVERIFY(f.offered.contains(peer));
+        QVERIFY(f.offered.contains(pair.portDevice()));
+        f.typeDevice(pair.portDevice()); // already COM5
+        QCOMPARE(f.dialog->ChosenPortNumber(), 5);
+        f.typeDevice(second.path);
+        QCOMPARE(f.dialog->ChosenPortNumber(), 130);
+        QCOMPARE(mapping.entryList({"COM*"}, QDir::System | QDir::Files),
+                 (QStringList{"COM129", "COM130", "COM5"}));
+        QVERIFY(m_messages.isEmpty());
+
+        f.typeDevice(peer);
+        f.pressOk();
+        const pugi::xml_node node = f.dialog->SelectedNode();
+        QCOMPARE(attr(node, "port"), QStringLiteral("129"));
+
+        TTerminalSession session;
+        QSignalSpy opened(&session, &TTerminalSession::serialOpened);
+        session.OpenConnection(node);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().at(0).toString(), QStringLiteral("COM129: 9600,N,8,1"));
+        QCOMPARE(opened.first().at(1).toString(), peer);
+        session.Disconnect();
+    }
+
+    // A device that gets no number leaves the chosen port as it was and
+    // says why.
+    void unmappableDeviceIsReported_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder cannot be made")
+            << "file/ports" << GetText(Messages::PortFolderNotWritable).section(u'\n', 0, 0);
+        QTest::newRow("all numbers taken")
+            << "full" << GetText(Messages::NoFreePortNumber).section(u'%', 0, 0);
+    }
+    void unmappableDeviceIsReported()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QTemporaryDir base;
+        QFile file(base.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QDir(base.path()).mkdir("full"));
+        for (int number = 129; number <= 200; ++number)
+            QVERIFY(
+                QFile::link("/dev/null", base.filePath(QStringLiteral("full/COM%1").arg(number))));
+        const ScopedEnvironment mapping("TARVEL_COM_DIR", QFile::encodeName(base.filePath(folder)));
+
+        Fixture f;
+        f.open();
+        f.get<QRadioButton>("rbSerialPort")->click();
+        f.list("cbCOM")->setCurrentIndex(f.list("cbCOM")->findData(7));
+        f.typeDevice(base.filePath("device"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().startsWith(message), qPrintable(m_messages.front()));
+        QVERIFY(m_messages.front().contains(base.filePath(folder)));
+        QCOMPARE(f.dialog->ChosenPortNumber(), 7);
     }
 
     // Last: the language stays loaded for the rest of the run.
