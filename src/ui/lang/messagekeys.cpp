@@ -23,7 +23,13 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-                                        AboutVersion};
+                                        AboutVersion,
+                                        FindCount,
+                                        FindWrappedToStart,
+                                        FindWrappedToEnd,
+                                        FindNotFound,
+                                        FindBadText,
+                                        FilterBadValue};
     return keys;
 }
 

@@ -62,6 +62,16 @@ inline constexpr MessageKey ConfigInUse{
                     u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
 // The version line of the About window; %s stands for the version.
 inline constexpr MessageKey AboutVersion{u"AboutVersion", u"Verze: %s"};
+// The find bar: the ordinal of the focused match and the count of rows
+// holding the bytes (%d, %d), and its notes.
+inline constexpr MessageKey FindCount{u"FindCount", u"%d z %d"};
+inline constexpr MessageKey FindWrappedToStart{u"FindWrappedToStart",
+                                               u"Hledání pokračovalo od začátku"};
+inline constexpr MessageKey FindWrappedToEnd{u"FindWrappedToEnd", u"Hledání pokračovalo od konce"};
+inline constexpr MessageKey FindNotFound{u"FindNotFound", u"Nenalezeno"};
+inline constexpr MessageKey FindBadText{u"FindBadText", u"Text není zapsán ve zvolené notaci"};
+inline constexpr MessageKey FilterBadValue{u"FilterBadValue",
+                                           u"ADR, SIG a INST berou čísla 0 až 255"};
 } // namespace Messages
 
 // Every message above, in that order.
