@@ -150,6 +150,27 @@ private slots:
             QCOMPARE(*hit, (Hit{quint64(found), wrapped}));
     }
 
+    void holdsAtEveryPlace_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("one byte") << QByteArray("\0", 1) << QByteArray("ab\0", 3) << true;
+        QTest::newRow("at the end") << QByteArray("YZ") << QByteArray("xxYZ") << true;
+        QTest::newRow("whole") << QByteArray("xYZ") << QByteArray("xYZ") << true;
+        QTest::newRow("cut off at the end") << QByteArray("YZW") << QByteArray("xxYZ") << false;
+        QTest::newRow("longer than the data") << QByteArray("xYZW") << QByteArray("xYZ") << false;
+        QTest::newRow("after a false start") << QByteArray("aab") << QByteArray("aaab") << true;
+        QTest::newRow("empty data") << QByteArray("a") << QByteArray() << false;
+    }
+    void holdsAtEveryPlace()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, held);
+        QCOMPARE(DatagramSearcher(pattern).holds(data), held);
+    }
+
     void occurrencesDoNotOverlap()
     {
         const DatagramSearcher searcher("AA");
