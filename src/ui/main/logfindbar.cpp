@@ -91,6 +91,7 @@ TLogFindBar::TLogFindBar(TTerminalLogView *log, QWidget *parent)
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, &TLogFindBar::countSlice);
     connect(log, &TTerminalLogView::shownRowsChanged, this, &TLogFindBar::restartCount);
+    connect(log, &TTerminalLogView::focusedRowChanged, this, &TLogFindBar::showCount);
     connect(log, &TTerminalLogView::shownRowsAdded, this, [this] {
         if (m_pattern && !m_countTimer.isActive())
             m_countTimer.start();
@@ -294,6 +295,18 @@ void TLogFindBar::showCount()
 void TLogFindBar::setNote(const QString &text)
 {
     lFindNote->setText(text);
+}
+
+void TLogFindBar::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_log->setMatchPattern(m_pattern.value_or(QByteArray()));
+}
+
+void TLogFindBar::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_log->setMatchPattern(QByteArray());
 }
 
 void TLogFindBar::keyPressEvent(QKeyEvent *event)

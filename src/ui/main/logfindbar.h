@@ -56,6 +56,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The log outlines the matches only while the bar is open.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildFindLine();

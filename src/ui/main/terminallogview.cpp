@@ -387,11 +387,13 @@ void TTerminalLogView::moveFocus(qint64 position, bool extendSelection)
         viewport()->update();
     else if (previous >= 0 && previous < qint64(shownRowCount()))
         viewport()->update(positionRect(quint64(previous)).intersected(viewport()->rect()));
-    if (position < 0)
-        return;
-    viewport()->update(positionRect(quint64(position)).intersected(viewport()->rect()));
-    updateScrollRange();
-    ensureRowVisible(quint64(position));
+    if (position >= 0) {
+        viewport()->update(positionRect(quint64(position)).intersected(viewport()->rect()));
+        updateScrollRange();
+        ensureRowVisible(quint64(position));
+    }
+    if (position != previous)
+        emit focusedRowChanged();
 }
 
 void TTerminalLogView::setFilter(DatagramFilter filter)

@@ -114,6 +114,8 @@ signals:
     void shownRowsChanged();
     // Shown rows were added after the last ones.
     void shownRowsAdded();
+    // The user (or a search) focused another row.
+    void focusedRowChanged();
 
 protected:
     void changeEvent(QEvent *event) override;

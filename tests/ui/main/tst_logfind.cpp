@@ -118,6 +118,11 @@ private slots:
         QTRY_COMPARE(log.bar->countText(), u"2 z 3"_s);
         QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(log.view->focusedRow(), 0);
+        QCOMPARE(log.bar->countText(), u"1 z 3"_s);
+        // Clicking a row that holds no match leaves no ordinal.
+        QTest::mouseClick(log.view->viewport(), Qt::LeftButton, {}, log.view->rowRect(2).center());
+        QCOMPARE(log.bar->countText(), u"0 z 3"_s);
+        log.view->setFocusedRow(0);
         QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(log.view->focusedRow(), 4);
         QCOMPARE(log.bar->noteText(), u"Hledání pokračovalo od konce"_s);
@@ -163,6 +168,10 @@ private slots:
         QCOMPARE(countPixels(image, layout.hexRect(3, 1, top), MatchColour), 0);
         // The outline's bottom edge lies on the first pixel row under its line.
         QCOMPARE(countPixels(image, log.view->rowRect(1).adjusted(0, 1, 0, 0), MatchColour), 0);
+
+        // Closed, the bar leaves no outline behind.
+        log.bar->hide();
+        QCOMPARE(countPixels(log.grab(), log.view->viewport()->rect(), MatchColour), 0);
     }
 
     // The filter shows the rows it lets through under their capture numbers;
