@@ -74,19 +74,8 @@ TLogFindBar::TLogFindBar(TTerminalLogView *log, QWidget *parent)
     aFindPrevious = named(new QAction(u"Najít předchozí"_s, parent), "aFindPrevious");
     aFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     connect(aFind, &QAction::triggered, this, &TLogFindBar::openBar);
-    // F3 with nothing to find opens the bar to ask for it.
-    connect(aFindNext, &QAction::triggered, this, [this] {
-        if (!m_pattern)
-            openBar();
-        else
-            findNext(true);
-    });
-    connect(aFindPrevious, &QAction::triggered, this, [this] {
-        if (!m_pattern)
-            openBar();
-        else
-            findNext(false);
-    });
+    connect(aFindNext, &QAction::triggered, this, [this] { findAgain(true); });
+    connect(aFindPrevious, &QAction::triggered, this, [this] { findAgain(false); });
 
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, &TLogFindBar::countSlice);
@@ -213,7 +202,7 @@ void TLogFindBar::patternChanged()
 {
     m_pattern = eFind->text().isEmpty() ? std::nullopt
                                         : DatagramSearcher::patternFrom(eFind->text(), notation());
-    m_log->setMatchPattern(m_pattern.value_or(QByteArray()));
+    m_log->setMatchPattern(isVisible() ? m_pattern.value_or(QByteArray()) : QByteArray());
     setNote(!eFind->text().isEmpty() && !m_pattern ? GetText(Messages::FindBadText) : QString());
     if (cbFilterContains->isChecked())
         applyFilter();
@@ -228,6 +217,18 @@ void TLogFindBar::applyFilter()
     const DatagramFilter wanted = filter();
     if (wanted != m_log->shownRows().filter())
         m_log->setFilter(wanted);
+}
+
+void TLogFindBar::findAgain(bool forward)
+{
+    // With nothing to find the bar opens to ask for it; otherwise it shows
+    // so that its note and count are seen.
+    if (!m_pattern) {
+        openBar();
+        return;
+    }
+    show();
+    findNext(forward);
 }
 
 bool TLogFindBar::findNext(bool forward)

@@ -43,6 +43,8 @@ public:
     // Goes to the next (previous) shown row holding the bytes; false when no
     // row holds them or the text stands for no bytes.
     bool findNext(bool forward);
+    // F3 and Shift+F3.
+    void findAgain(bool forward);
 
     // The count shown, "n z m", once the counting has ended; empty while the
     // text stands for no bytes.

@@ -309,14 +309,36 @@ QStringList ClippedCaptions(QWidget *window)
 }
 
 // Texts that English writes as the program's Czech windows do. The About
-// window shows the maker as the program builds it, in every language.
-const QStringList SameInEnglish{
-    u"Tarvel terminal"_s,
-    // The find bar's signs and the protocol's names.
-    u"<"_s, u">"_s, u"×"_s, u"Rx"_s, u"Tx"_s, u"ADR ="_s, u"SIG ="_s, u"INST ="_s, u"+<CR>"_s,
-    u"MoveUp"_s, u"Move Up"_s, u"COM:"_s, u"TCP/IP"_s, u"Host:"_s, u"Port:"_s, u"OK"_s,
-    u"Progress"_s, u"Char"_s, u"Dec"_s, u"Hex"_s, u"Binary"_s, u"^"_s, u"v"_s, u"Tarvel Terminal"_s,
-    TfAbout::MakerName(), TfAbout::MakerMail(), QUrl(TfAbout::MakerWeb()).host()};
+// window shows the maker as the program builds it, in every language. The
+// find bar's signs and the protocol's names are the same in both.
+const QStringList SameInEnglish{u"Tarvel terminal"_s,
+                                u"+<CR>"_s,
+                                u"MoveUp"_s,
+                                u"Move Up"_s,
+                                u"COM:"_s,
+                                u"TCP/IP"_s,
+                                u"Host:"_s,
+                                u"Port:"_s,
+                                u"OK"_s,
+                                u"Progress"_s,
+                                u"Char"_s,
+                                u"Dec"_s,
+                                u"Hex"_s,
+                                u"Binary"_s,
+                                u"^"_s,
+                                u"v"_s,
+                                u"Tarvel Terminal"_s,
+                                TfAbout::MakerName(),
+                                TfAbout::MakerMail(),
+                                QUrl(TfAbout::MakerWeb()).host(),
+                                u"<"_s,
+                                u">"_s,
+                                u"×"_s,
+                                u"Rx"_s,
+                                u"Tx"_s,
+                                u"ADR ="_s,
+                                u"SIG ="_s,
+                                u"INST ="_s};
 
 } // namespace
 

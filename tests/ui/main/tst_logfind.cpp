@@ -142,6 +142,13 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(log.bar->isHidden());
         QVERIFY(log.view->hasFocus());
+
+        // F3 on the closed bar finds again and shows the bar with its count.
+        log.type(u"48 45"_s);
+        QTest::keyClick(log.view, Qt::Key_F3);
+        QVERIFY(log.bar->isVisible());
+        QCOMPARE(log.view->focusedRow(), 2);
+        QTRY_COMPARE(log.bar->countText(), u"1 z 1"_s);
     }
 
     // Every occurrence in the drawn rows is outlined, also one that runs
