@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/utctime.h"
+#include "datagramfilterindex.h"
 #include "datagramstore.h"
 
 #include <QSaveFile>
@@ -67,14 +68,13 @@ private:
     QByteArray m_buffer;
 };
 
-} // namespace
-
-void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
+template <typename DatagramAt>
+void writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramAt)
 {
     CaptureWriter writer(fileName);
     writer.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>");
-    for (quint64 i = 0; i < datagrams.size(); ++i) {
-        const Datagram datagram = datagrams.at(i);
+    for (quint64 i = 0; i < count; ++i) {
+        const Datagram datagram = datagramAt(i);
         writer.append(datagram.direction == Direction::Rx ? "<datagram direction=\"Rx\" data=\""
                                                           : "<datagram direction=\"Tx\" data=\"");
         writer.appendHex(datagram.data);
@@ -89,4 +89,17 @@ void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
     }
     writer.append("</data>\r\n");
     writer.commit();
+}
+
+} // namespace
+
+void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
+{
+    writeDatagrams(fileName, datagrams.size(), [&datagrams](quint64 i) { return datagrams.at(i); });
+}
+
+void WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown)
+{
+    writeDatagrams(fileName, shown.size(),
+                   [&shown](quint64 position) { return shown.datagramAt(position); });
 }

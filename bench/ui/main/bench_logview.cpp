@@ -2,8 +2,11 @@
 // full screen with few and with a million rows, the time to re-wrap a
 // million rows on a resize, how fast datagrams pass from the splitter into
 // the view, how late the event loop gets while 100,000 datagrams a second
-// arrive, and what the view keeps per row besides the shared store.
+// arrive, what the view keeps per row besides the shared store, and finding
+// and filtering over a million rows.
 
+#include "capture/datagrammatchcounter.h"
+#include "capture/datagramsearcher.h"
 #include "capture/tarvelparser.h"
 #include "core/frame97.h"
 #include "ui/main/terminallogview.h"
@@ -177,6 +180,51 @@ int main(int argc, char **argv)
         std::printf("  view's own:   %6.2f bytes per row\n", double(big.view.memoryUsage()) / rows);
         std::printf("  shared store: %6.2f bytes per row (datagram bytes included)\n",
                     double(big.store->memoryUsage()) / rows);
+    }
+
+    std::printf("\nFind and filter over 1,000,000 rows\n");
+    {
+        // "STATUS OK 4242" lines: about one row in ten thousand holds them.
+        const DatagramSearcher rare(QByteArray("OK 4242"));
+        const DatagramSearcher absent(QByteArray("\xFF\xFE\xFD", 3));
+        const DatagramFilterIndex &rows = big.view.shownRows();
+        const Times first = measure(10, [&](int) { (void)rare.find(rows, std::nullopt, true); });
+        const Times none = measure(3, [&](int) { (void)absent.find(rows, std::nullopt, true); });
+        std::printf("  first match from the top:         %7.2f ms mean, %7.2f ms worst\n",
+                    first.mean, first.worst);
+        std::printf("  no match (every row searched):    %7.2f ms mean, %7.2f ms worst\n",
+                    none.mean, none.worst);
+        DatagramMatchCounter counter(rows);
+        quint64 slices = 0;
+        const Times count = measure(3, [&](int) {
+            counter.restart(rare);
+            for (slices = 1; !counter.step(100'000); ++slices) {
+            }
+        });
+        std::printf("  count (%llu matches, %llu slices): %7.2f ms mean, %7.2f ms worst\n",
+                    (unsigned long long)counter.count(), (unsigned long long)slices, count.mean,
+                    count.worst);
+
+        DatagramFilter tx;
+        tx.direction = Direction::Tx;
+        DatagramFilter rxValid;
+        rxValid.direction = Direction::Rx;
+        rxValid.valid = true;
+        DatagramFilter address;
+        address.address = 0x42;
+        const QList<std::pair<const char *, DatagramFilter>> filters = {{"Rx and valid", rxValid},
+                                                                        {"ADR = 0x42", address},
+                                                                        {"none", DatagramFilter()},
+                                                                        {"Tx (nothing shown)", tx},
+                                                                        {"none", DatagramFilter()}};
+        for (const auto &[what, filter] : filters) {
+            const Times change = measure(1, [&](int) {
+                big.view.setFilter(filter);
+                big.view.viewport()->repaint();
+            });
+            std::printf("  filter change to %-19s %7.1f ms, %llu rows shown\n", what, change.mean,
+                        (unsigned long long)big.view.shownRowCount());
+        }
     }
 
     std::printf("\nAppend rate, 1,000,000 datagrams in 4 KiB reads, no event loop\n");

@@ -28,7 +28,13 @@ const QList<MessageKey> &MessageKeys()
                                         NextAttempt,
                                         DevicePath,
                                         PortFolderNotWritable,
-                                        NoFreePortNumber};
+                                        NoFreePortNumber,
+                                        FindCount,
+                                        FindWrappedToStart,
+                                        FindWrappedToEnd,
+                                        FindNotFound,
+                                        FindBadText,
+                                        FilterBadValue};
     return keys;
 }
 

@@ -78,6 +78,16 @@ inline constexpr MessageKey PortFolderNotWritable{
 inline constexpr MessageKey NoFreePortNumber{
     u"NoFreePortNumber", u"Zařízení nedostalo číslo portu: čísla COM129 až COM200 jsou všechna "
                          u"obsazena. Uvolněte některé ve složce %s."};
+// The find bar: the ordinal of the focused match and the count of rows
+// holding the bytes (%d, %d), and its notes.
+inline constexpr MessageKey FindCount{u"FindCount", u"%d z %d"};
+inline constexpr MessageKey FindWrappedToStart{u"FindWrappedToStart",
+                                               u"Hledání pokračovalo od začátku"};
+inline constexpr MessageKey FindWrappedToEnd{u"FindWrappedToEnd", u"Hledání pokračovalo od konce"};
+inline constexpr MessageKey FindNotFound{u"FindNotFound", u"Nenalezeno"};
+inline constexpr MessageKey FindBadText{u"FindBadText", u"Text není zapsán ve zvolené notaci"};
+inline constexpr MessageKey FilterBadValue{u"FilterBadValue",
+                                           u"ADR, SIG a INST berou čísla 0 až 255"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -1,6 +1,7 @@
 #include "capturecommands.h"
 
 #include "capture/capturefilereader.h"
+#include "capture/capturefilewriter.h"
 #include "capture/tarvelparser.h"
 #include "progresssimple.h"
 #include "session/receivehold.h"
@@ -124,18 +125,30 @@ TCaptureCommands::TCaptureCommands(TTerminalSession &session, TTerminalLogView *
     setObjectName(QStringLiteral("captureCommands"));
     aSaveData = named(new QAction(QStringLiteral("Uložit data"), window), "aSaveData");
     aSaveData->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    aSaveShown = named(new QAction(QStringLiteral("Uložit zobrazené…"), window), "aSaveShown");
     aOpenData = named(new QAction(QStringLiteral("Načíst data"), window), "aOpenData");
     connect(aSaveData, &QAction::triggered, this, &TCaptureCommands::aSaveDataExecute);
+    connect(aSaveShown, &QAction::triggered, this, &TCaptureCommands::aSaveShownExecute);
     connect(aOpenData, &QAction::triggered, this, &TCaptureCommands::aOpenDataExecute);
 }
 
 void TCaptureCommands::aSaveDataExecute()
 {
+    saveAsked(&TCaptureCommands::SaveData);
+}
+
+void TCaptureCommands::aSaveShownExecute()
+{
+    saveAsked(&TCaptureCommands::SaveShown);
+}
+
+void TCaptureCommands::saveAsked(void (TCaptureCommands::*save)(const QString &))
+{
     const QString fileName = askFileName(
         m_window, {CaptureFileDialogRequest::Kind::Save, QStringLiteral("data.xml"), dataFilter()});
     if (fileName.isEmpty())
         return;
-    RunReportingErrors(m_window, [this, &fileName] { SaveData(fileName); });
+    RunReportingErrors(m_window, [this, save, &fileName] { (this->*save)(fileName); });
 }
 
 void TCaptureCommands::aOpenDataExecute()
@@ -150,6 +163,11 @@ void TCaptureCommands::aOpenDataExecute()
 void TCaptureCommands::SaveData(const QString &fileName)
 {
     m_parser.SaveToFile(fileName);
+}
+
+void TCaptureCommands::SaveShown(const QString &fileName)
+{
+    WriteCaptureFile(fileName, m_log->shownRows());
 }
 
 void TCaptureCommands::OpenData(const QString &fileName)

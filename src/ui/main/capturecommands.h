@@ -45,11 +45,17 @@ public:
 
     // Asks for a file name and saves; errors are shown in a message box.
     void aSaveDataExecute();
+    // Asks for a file name and saves the rows the log shows; errors are
+    // shown in a message box.
+    void aSaveShownExecute();
     // Asks for a file name and opens; errors are shown in a message box.
     void aOpenDataExecute();
 
     // Writes the capture to the file. Throws AppError when it cannot.
     void SaveData(const QString &fileName);
+    // Writes the rows the log's filter lets through, in the same form.
+    // Throws AppError when it cannot.
+    void SaveShown(const QString &fileName);
     // Opens the file under a wait cursor and the progress window: empties
     // the splitter and hands it every datagram of the file without force,
     // with the log's repainting suspended. A file that cannot be read or
@@ -61,9 +67,12 @@ public:
     void OpenData(const QString &fileName);
 
     QAction *aSaveData = nullptr;
+    QAction *aSaveShown = nullptr;
     QAction *aOpenData = nullptr;
 
 private:
+    void saveAsked(void (TCaptureCommands::*save)(const QString &));
+
     TTerminalSession &m_session;
     TTarvelParser &m_parser;
     TTerminalLogView *m_log;

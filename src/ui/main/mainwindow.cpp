@@ -6,6 +6,7 @@
 #include "core/programfolder.h"
 #include "core/xmlattribute.h"
 #include "link/connectionnode.h"
+#include "logfindbar.h"
 #include "rxbufferbox.h"
 #include "statusbar.h"
 #include "terminallogview.h"
@@ -215,7 +216,7 @@ void TfMainTarvelTerm::buildLayout()
     Splitter2->setHandleWidth(3);
     Splitter2->setChildrenCollapsible(false);
     centerLayout->addWidget(Splitter2);
-    vstTerminal = new TTerminalLogView(parser().capture().store(), Splitter2);
+    buildLogArea();
     pBottom = buildBottomArea();
     Splitter2->addWidget(pBottom);
     Splitter2->setStretchFactor(0, 1);
@@ -241,6 +242,20 @@ void TfMainTarvelTerm::buildLayout()
     StatusBar = new TStatusBar(central);
     layout->addWidget(StatusBar);
     setCentralWidget(central);
+}
+
+// The log with the find and filter bar under it.
+void TfMainTarvelTerm::buildLogArea()
+{
+    QWidget *area = plainPanel("pLog", Splitter2);
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    vstTerminal = new TTerminalLogView(parser().capture().store(), area);
+    layout->addWidget(vstTerminal, 1);
+    pFind = new TLogFindBar(vstTerminal, area);
+    layout->addWidget(pFind);
+    addActions({pFind->aFind, pFind->aFindNext, pFind->aFindPrevious});
 }
 
 QWidget *TfMainTarvelTerm::buildPresetBar()
@@ -347,6 +362,7 @@ void TfMainTarvelTerm::buildFileMenu()
     m_linkCommands->addReconnectItem(mimFile);
     mimFile->addSeparator();
     AddActionItem(mimFile, "mimSaveData", m_captureCommands->aSaveData);
+    AddActionItem(mimFile, "mimSaveShown", m_captureCommands->aSaveShown);
     AddActionItem(mimFile, "mimLoadData", m_captureCommands->aOpenData)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mimFile->addSeparator();

@@ -16,6 +16,7 @@ class QSplitter;
 class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
+class TLogFindBar;
 class TPresetBar;
 class TPresetTabs;
 class TRxBufferBox;
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] TTarvelParser &parser() const { return m_session->parser(); }
     [[nodiscard]] ConfigFile &config() const { return m_session->config(); }
     [[nodiscard]] TTerminalLogView *logView() const { return vstTerminal; }
+    [[nodiscard]] TLogFindBar *findBar() const { return pFind; }
     [[nodiscard]] TStatusBar *statusPanels() const { return StatusBar; }
     [[nodiscard]] TRxBufferBox *rxBufferBox() const { return eRxBuffer; }
     [[nodiscard]] TPresetBar &presets() const { return *m_presets; }
@@ -84,6 +86,7 @@ private:
     void loadRememberedLanguage();
     void loadLocaleLanguage();
     void buildLayout();
+    void buildLogArea();
     QWidget *buildPresetBar();
     QWidget *buildBottomArea();
     void createParts();
@@ -131,6 +134,7 @@ private:
     QWidget *m_centerStandIn = nullptr;
     QSplitter *Splitter2 = nullptr;
     TTerminalLogView *vstTerminal = nullptr;
+    TLogFindBar *pFind = nullptr;
     QWidget *pBottom = nullptr;
     TRxBufferBox *eRxBuffer = nullptr;
     QWidget *frame1 = nullptr;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -41,6 +42,7 @@ TRxBufferBox::TRxBufferBox(QWidget *parent) : QAbstractScrollArea(parent)
     // Reached by Tab like the other controls; the arrow and page keys scroll.
     setFocusPolicy(Qt::StrongFocus);
     ShowFocusOutline(this);
+    viewport()->setCursor(Qt::IBeamCursor);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TRxBufferBox::refresh);
 }
@@ -66,6 +68,8 @@ void TRxBufferBox::showBuffer(QByteArrayView buffer, quint64 offset)
     } else {
         m_bytes = buffer.toByteArray();
         m_offset = offset;
+        // Other bytes: what was selected is gone.
+        m_anchor = m_cursor = 0;
     }
     scheduleRefresh();
 }
@@ -74,6 +78,7 @@ void TRxBufferBox::clear()
 {
     m_refreshTimer.stop();
     m_bytes.clear();
+    m_anchor = m_cursor = 0;
     updateScrollRange(true);
     viewport()->update();
 }
@@ -100,6 +105,41 @@ QString TRxBufferBox::text() const
     return hexLine(m_bytes);
 }
 
+QString TRxBufferBox::selectedText() const
+{
+    const QByteArrayView selected =
+        QByteArrayView(m_bytes).sliced(selectionStart(), selectionEnd() - selectionStart());
+    return hexLine(selected).trimmed();
+}
+
+void TRxBufferBox::setSelection(qsizetype first, qsizetype count)
+{
+    m_anchor = std::clamp<qsizetype>(first, 0, m_bytes.size());
+    m_cursor = std::clamp<qsizetype>(first + count, m_anchor, m_bytes.size());
+    viewport()->update();
+}
+
+qsizetype TRxBufferBox::boundaryAt(QPoint pos) const
+{
+    const int perLine = bytesPerLine();
+    const qsizetype line =
+        verticalScrollBar()->value() + std::max(0, pos.y() - Margin) / lineHeight();
+    const qsizetype lineStart = line * perLine;
+    if (lineStart >= m_bytes.size())
+        return m_bytes.size();
+    const qsizetype count = std::min<qsizetype>(perLine, m_bytes.size() - lineStart);
+    // The boundary before the first pair whose middle lies right of the point.
+    const QFontMetrics metrics = fontMetrics();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString before = hexLine(QByteArrayView(m_bytes).sliced(lineStart, i));
+        const int middle = Margin + metrics.horizontalAdvance(before) +
+                           metrics.horizontalAdvance(QStringLiteral("00")) / 2;
+        if (pos.x() < middle)
+            return lineStart + i;
+    }
+    return lineStart + count;
+}
+
 void TRxBufferBox::updateScrollRange(bool followEnd)
 {
     QScrollBar *bar = verticalScrollBar();
@@ -121,24 +161,62 @@ void TRxBufferBox::resizeEvent(QResizeEvent *event)
 void TRxBufferBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
     const int perLine = bytesPerLine();
     const int height = lineHeight();
     const qsizetype first = qsizetype(verticalScrollBar()->value()) * perLine;
+    const QFontMetrics metrics = fontMetrics();
+    const QByteArrayView bytes(m_bytes);
     int y = Margin;
     for (qsizetype start = first; start < m_bytes.size() && y < viewport()->height();
          start += perLine, y += height) {
         const qsizetype count = qMin<qsizetype>(perLine, m_bytes.size() - start);
-        painter.drawText(QRect(Margin, y, viewport()->width() - Margin, height),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         hexLine(QByteArrayView(m_bytes).sliced(start, count)));
+        const QRect line(Margin, y, viewport()->width() - Margin, height);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         hexLine(bytes.sliced(start, count)));
+        // The selected pairs of the line, drawn again over the highlight.
+        const qsizetype from = std::max(start, selectionStart());
+        const qsizetype to = std::min(start + count, selectionEnd());
+        if (from >= to)
+            continue;
+        const int left = metrics.horizontalAdvance(hexLine(bytes.sliced(start, from - start)));
+        const QString selected = hexLine(bytes.sliced(from, to - from)).chopped(1);
+        const QRect band(Margin + left, y, metrics.horizontalAdvance(selected), height);
+        painter.fillRect(band, palette().color(QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, selected);
     }
+}
+
+void TRxBufferBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_cursor = boundaryAt(event->position().toPoint());
+    if (!event->modifiers().testFlag(Qt::ShiftModifier))
+        m_anchor = m_cursor;
+    viewport()->update();
+}
+
+void TRxBufferBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!event->buttons().testFlag(Qt::LeftButton))
+        return;
+    m_cursor = boundaryAt(event->position().toPoint());
+    viewport()->update();
 }
 
 void TRxBufferBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        QApplication::clipboard()->setText(text());
+        QApplication::clipboard()->setText(selectionEnd() > selectionStart() ? selectedText()
+                                                                             : text());
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        setSelection(0, m_bytes.size());
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -36,6 +37,7 @@ const QColor InvalidColour(255, 200, 220);
 const QColor RxColour(0, 0, 255);
 const QColor TxColour(0, 128, 0);
 const QColor OutlineColour(255, 128, 0);
+const QColor MatchColour(200, 0, 0);
 
 int clampToInt(qint64 value)
 {
@@ -50,6 +52,56 @@ QChar shownChar(quint8 value)
     return value < 40 ? QLatin1Char('.') : CodePage::toChar(value);
 }
 
+QString shownChars(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += shownChar(quint8(byte));
+    return text;
+}
+
+// The bytes as the log shows them: "2A 61 00 08".
+QString spacedHex(QByteArrayView bytes)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(bytes.size() * 3);
+    for (const char byte : bytes) {
+        if (!text.isEmpty())
+            text += u' ';
+        text += QLatin1Char(Digits[quint8(byte) >> 4]);
+        text += QLatin1Char(Digits[quint8(byte) & 15]);
+    }
+    return text;
+}
+
+// A copied row: its number, direction, time (while the time column is
+// shown), bytes and characters, separated by tabs so that a spreadsheet
+// takes them as columns.
+QString rowText(quint64 row, const Datagram &datagram, bool withTime)
+{
+    QString text = QString::number(row) + u'\t' + DirectionName(datagram.direction) + u'\t';
+    if (withTime)
+        text += LogLayout::timeText(datagram.time) + u'\t';
+    return text + spacedHex(datagram.data) + u'\t' + shownChars(datagram.data);
+}
+
+// The bytes as one brace group of the send line: "{$2A,$61}".
+QString rowNotation(const Datagram &datagram)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    QString text(u"{"_s);
+    for (const char byte : datagram.data) {
+        if (text.size() > 1)
+            text += u',';
+        text += u'$';
+        text += QLatin1Char(Digits[quint8(byte) >> 4]);
+        text += QLatin1Char(Digits[quint8(byte) & 15]);
+    }
+    return text + u'}';
+}
+
 } // namespace
 
 // Draws the rows. Glyphs of the sixteen hex digits and of the 256 shown
@@ -62,7 +114,7 @@ public:
     Painter(const QFont &font, const LogLayout &layout);
 
     void paintRow(QPainter &painter, const LogLayout &layout, quint64 index, const Datagram &row,
-                  qint64 rowTop, qint64 rowHeight, const QRect &area, bool focused,
+                  qint64 rowTop, qint64 rowHeight, const QRect &area, bool selected,
                   const QPalette &palette) const;
 
 private:
@@ -103,7 +155,7 @@ TTerminalLogView::Painter::Painter(const QFont &font, const LogLayout &layout)
 
 void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &layout, quint64 index,
                                          const Datagram &row, qint64 rowTop, qint64 rowHeight,
-                                         const QRect &area, bool focused,
+                                         const QRect &area, bool selected,
                                          const QPalette &palette) const
 {
     const int gutter = layout.gutterWidth();
@@ -113,9 +165,9 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
     const int height = bottom - top;
 
     painter.fillRect(QRect(0, top, gutter, height),
-                     focused ? palette.color(QPalette::Highlight) : GutterColour);
+                     selected ? palette.color(QPalette::Highlight) : GutterColour);
     if (rowTop + 1 + LogLayout::LineHeight >= area.top()) {
-        painter.setPen(focused ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+        painter.setPen(selected ? palette.color(QPalette::HighlightedText) : QColor(Qt::black));
         painter.drawText(QPoint(LogLayout::RowNumberX, int(rowTop) + 1 + m_ascent),
                          QString::number(index));
         if (layout.timeWidth() > 0)
@@ -214,6 +266,19 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
     m_packetPropertiesAction->setObjectName(u"pmiPacketProperties"_s);
     connect(m_packetPropertiesAction, &QAction::triggered, this,
             &TTerminalLogView::activateFocusedRow);
+    m_copyAction = m_popupMenu->addAction(u"Kopírovat"_s);
+    m_copyAction->setObjectName(u"pmiCopy"_s);
+    m_copyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_copyNotationAction = m_popupMenu->addAction(u"Kopírovat jako notaci"_s);
+    m_copyNotationAction->setObjectName(u"pmiCopyNotation"_s);
+    m_copyNotationAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    for (QAction *action : {m_copyAction, m_copyNotationAction}) {
+        // The keys copy while the log has the focus, not in other controls.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        addAction(action);
+    }
+    connect(m_copyAction, &QAction::triggered, this, [this] { copySelection(false); });
+    connect(m_copyNotationAction, &QAction::triggered, this, [this] { copySelection(true); });
 
     m_byteHintWindow = std::make_unique<ByteHintWindow>();
     applyFont();
@@ -229,12 +294,20 @@ TTerminalLogView::~TTerminalLogView()
 
 void TTerminalLogView::AddPacketRow(const Datagram &)
 {
-    const quint64 available = m_rows.size();
-    if (available <= m_lines.size())
+    if (m_rows.size() <= rowCount())
         return;
-    // An empty log follows the traffic as if its last row were focused.
+    // An empty log follows the traffic as if its last row were focused;
+    // under a filter, the last shown row.
     const bool lastRowFocused =
-        m_focusedRow < 0 ? m_lines.isEmpty() : quint64(m_focusedRow) + 1 == m_lines.size();
+        m_focusedPos < 0 ? m_lines.isEmpty() : quint64(m_focusedPos) + 1 == m_lines.size();
+    const quint64 gutterRows = rowCount();
+    m_shown.update();
+    const quint64 available = m_shown.size();
+    if (available <= m_lines.size()) {
+        if (m_layout.gutterWidthFor(rowCount()) != m_layout.gutterWidthFor(gutterRows))
+            relayout(false);
+        return;
+    }
     while (m_lines.size() < available)
         m_lines.append(quint64(m_layout.lineCount(byteCount(m_lines.size()))));
     // A row number of one more digit widens the gutter, which can rewrap
@@ -242,17 +315,25 @@ void TTerminalLogView::AddPacketRow(const Datagram &)
     if (m_layout.gutterWidthFor(rowCount()) != m_layout.gutterWidth())
         relayout(false);
     if (lastRowFocused) {
-        m_focusedRow = qint64(m_lines.size() - 1);
+        // A single selected row moves on with the focus; a selected range
+        // grows.
+        const bool single = m_anchorPos == m_focusedPos;
+        m_focusedPos = qint64(m_lines.size() - 1);
+        if (single)
+            m_anchorPos = m_focusedPos;
         m_scrollToFocused = true;
     }
     scheduleRefresh();
+    emit shownRowsAdded();
 }
 
 void TTerminalLogView::clear()
 {
     m_rows.clear();
+    m_shown.clear();
     m_lines.clear();
-    m_focusedRow = -1;
+    m_focusedPos = -1;
+    m_anchorPos = -1;
     m_scrollToFocused = false;
     m_firstNewRow = 0;
     m_mouseCursorItem = TMouseCursorItem();
@@ -262,6 +343,7 @@ void TTerminalLogView::clear()
     updateScrollRange();
     viewport()->update();
     emit mouseCursorItemChanged();
+    emit shownRowsChanged();
 }
 
 void TTerminalLogView::beginUpdate()
@@ -275,34 +357,176 @@ void TTerminalLogView::endUpdate()
         refresh();
 }
 
+qint64 TTerminalLogView::focusedRow() const
+{
+    return m_focusedPos < 0 ? -1 : qint64(m_shown.rowAt(quint64(m_focusedPos)));
+}
+
 void TTerminalLogView::setFocusedRow(qint64 row)
 {
-    if (row < -1 || row >= qint64(rowCount()))
+    if (row < 0 || quint64(row) >= rowCount()) {
+        if (row == -1)
+            setFocusedPosition(-1);
         return;
-    const qint64 previous = m_focusedRow;
-    m_focusedRow = row;
-    if (previous >= 0 && previous < qint64(rowCount()))
-        viewport()->update(rowRect(quint64(previous)).intersected(viewport()->rect()));
-    if (row < 0)
+    }
+    if (const std::optional<quint64> position = m_shown.positionOf(quint64(row)))
+        setFocusedPosition(qint64(*position));
+}
+
+void TTerminalLogView::setFocusedPosition(qint64 position)
+{
+    moveFocus(position, false);
+}
+
+void TTerminalLogView::moveFocus(qint64 position, bool extendSelection)
+{
+    if (position < -1 || position >= qint64(shownRowCount()))
         return;
-    viewport()->update(rowRect(quint64(row)).intersected(viewport()->rect()));
+    const bool wasRange = m_anchorPos != m_focusedPos;
+    const qint64 previous = m_focusedPos;
+    m_focusedPos = position;
+    if (!extendSelection || m_anchorPos < 0)
+        m_anchorPos = position;
+    // A selection of many rows changes the look of many rows at once.
+    if (wasRange || m_anchorPos != m_focusedPos)
+        viewport()->update();
+    else if (previous >= 0 && previous < qint64(shownRowCount()))
+        viewport()->update(positionRect(quint64(previous)).intersected(viewport()->rect()));
+    if (position >= 0) {
+        viewport()->update(positionRect(quint64(position)).intersected(viewport()->rect()));
+        updateScrollRange();
+        ensureRowVisible(quint64(position));
+    }
+    if (position != previous)
+        emit focusedRowChanged();
+}
+
+void TTerminalLogView::setFilter(DatagramFilter filter)
+{
+    const qint64 focused = focusedRow();
+    m_shown.setFilter(std::move(filter));
+    measureShownRows();
+    const quint64 shown = shownRowCount();
+    qint64 position = -1;
+    if (shown > 0 && focused >= 0)
+        position = qint64(std::min(m_shown.positionAtOrAfter(quint64(focused)), shown - 1));
+    m_focusedPos = position;
+    m_anchorPos = position;
+    m_mouseCursorItem = TMouseCursorItem();
     updateScrollRange();
-    ensureRowVisible(quint64(row));
+    if (position >= 0)
+        ensureRowVisible(quint64(position));
+    viewport()->update();
+    recomputeMouseCursorItem();
+    emit mouseCursorItemChanged();
+    emit shownRowsChanged();
+}
+
+void TTerminalLogView::measureShownRows()
+{
+    m_lines.clear();
+    const quint64 shown = m_shown.size();
+    for (quint64 position = 0; position < shown; ++position)
+        m_lines.append(quint64(m_layout.lineCount(byteCount(position))));
+}
+
+void TTerminalLogView::setMatchPattern(const QByteArray &pattern)
+{
+    if (pattern == m_matches.pattern())
+        return;
+    m_matches = DatagramSearcher(pattern);
+    viewport()->update();
+}
+
+quint64 TTerminalLogView::selectionFirst() const
+{
+    return quint64(std::min(m_anchorPos, m_focusedPos));
+}
+
+quint64 TTerminalLogView::selectionLast() const
+{
+    return quint64(std::max(m_anchorPos, m_focusedPos));
+}
+
+bool TTerminalLogView::isRowSelected(quint64 row) const
+{
+    if (m_focusedPos < 0)
+        return false;
+    const std::optional<quint64> position = m_shown.positionOf(row);
+    return position && *position >= selectionFirst() && *position <= selectionLast();
+}
+
+quint64 TTerminalLogView::selectedRowCount() const
+{
+    return m_focusedPos < 0 ? 0 : selectionLast() - selectionFirst() + 1;
+}
+
+void TTerminalLogView::selectAll()
+{
+    if (m_lines.isEmpty())
+        return;
+    // The focus goes to the last row, so the log goes on following the
+    // traffic and the selection grows with it.
+    m_anchorPos = 0;
+    m_focusedPos = qint64(m_lines.size()) - 1;
+    viewport()->update();
+}
+
+QString TTerminalLogView::selectionText() const
+{
+    QString text;
+    if (m_focusedPos < 0)
+        return text;
+    for (quint64 position = selectionFirst(); position <= selectionLast(); ++position) {
+        const quint64 row = m_shown.rowAt(position);
+        text += rowText(row, m_rows.at(row), m_timestampsShown) + u'\n';
+    }
+    return text;
+}
+
+QString TTerminalLogView::selectionNotation() const
+{
+    QStringList rows;
+    if (m_focusedPos < 0)
+        return QString();
+    for (quint64 position = selectionFirst(); position <= selectionLast(); ++position)
+        rows << rowNotation(m_shown.datagramAt(position));
+    return rows.join(u'\n');
+}
+
+void TTerminalLogView::copySelection(bool notation)
+{
+    if (m_focusedPos < 0)
+        return;
+    QApplication::clipboard()->setText(notation ? selectionNotation() : selectionText());
 }
 
 QRect TTerminalLogView::rowRect(quint64 row) const
 {
-    const qint64 top = (qint64(m_lines.firstLine(row)) - qint64(topLine())) * LogLayout::LineHeight;
-    const qint64 height = qint64(m_lines.lineCount(row)) * LogLayout::LineHeight;
-    return QRect(0, clampToInt(top), viewport()->width(), clampToInt(height));
+    const std::optional<quint64> position = m_shown.positionOf(row);
+    return position ? positionRect(*position) : QRect();
 }
 
 qint64 TTerminalLogView::rowAt(int y) const
 {
+    const qint64 position = positionAt(y);
+    return position < 0 ? -1 : qint64(m_shown.rowAt(quint64(position)));
+}
+
+QRect TTerminalLogView::positionRect(quint64 position) const
+{
+    const qint64 top =
+        (qint64(m_lines.firstLine(position)) - qint64(topLine())) * LogLayout::LineHeight;
+    const qint64 height = qint64(m_lines.lineCount(position)) * LogLayout::LineHeight;
+    return QRect(0, clampToInt(top), viewport()->width(), clampToInt(height));
+}
+
+qint64 TTerminalLogView::positionAt(int y) const
+{
     if (y < 0)
         return -1;
-    const quint64 row = m_lines.rowAtLine(topLine() + quint64(y / LogLayout::LineHeight));
-    return row < m_lines.size() ? qint64(row) : -1;
+    const quint64 position = m_lines.rowAtLine(topLine() + quint64(y / LogLayout::LineHeight));
+    return position < m_lines.size() ? qint64(position) : -1;
 }
 
 quint64 TTerminalLogView::topLine() const
@@ -346,15 +570,15 @@ void TTerminalLogView::relayout(bool remeasure)
         // Keep the row at the top of the view there, and the focused row in
         // view if it was.
         const quint64 anchor = m_lines.rowAtLine(topLine());
-        const QRect focusedRect = m_focusedRow >= 0 ? rowRect(quint64(m_focusedRow)) : QRect();
+        const QRect focusedRect = m_focusedPos >= 0 ? positionRect(quint64(m_focusedPos)) : QRect();
         const bool focusedVisible = focusedRect.intersects(viewport()->rect());
         m_lines.remeasure(
-            [this](quint64 row) { return quint64(m_layout.lineCount(byteCount(row))); });
+            [this](quint64 position) { return quint64(m_layout.lineCount(byteCount(position))); });
         updateScrollRange();
         if (anchor < m_lines.size())
             scrollToLine(m_lines.firstLine(anchor));
         if (focusedVisible)
-            ensureRowVisible(quint64(m_focusedRow));
+            ensureRowVisible(quint64(m_focusedPos));
     } else {
         updateScrollRange();
     }
@@ -405,14 +629,14 @@ void TTerminalLogView::refresh()
     m_sinceRefresh.start();
     const quint64 previousTop = topLine();
     updateScrollRange();
-    if (m_scrollToFocused && m_focusedRow >= 0)
-        ensureRowVisible(quint64(m_focusedRow));
+    if (m_scrollToFocused && m_focusedPos >= 0)
+        ensureRowVisible(quint64(m_focusedPos));
     m_scrollToFocused = false;
     // A scroll has repainted everything; otherwise only new rows that reach
     // into the view need painting, with the row that lost the focus.
     if (topLine() == previousTop && m_firstNewRow < m_lines.size()) {
         const quint64 firstChanged = m_firstNewRow > 0 ? m_firstNewRow - 1 : 0;
-        const QRect changed = rowRect(firstChanged);
+        const QRect changed = positionRect(firstChanged);
         if (changed.top() < viewport()->height())
             viewport()->update(
                 QRect(0, changed.top(), viewport()->width(), viewport()->height() - changed.top()));
@@ -465,18 +689,21 @@ void TTerminalLogView::paintEvent(QPaintEvent *event)
         m_layout.gutterWidth() + m_layout.hexAreaWidth() + m_layout.charAreaWidth();
 
     int paintedBottom = area.top();
-    const qint64 firstRow = rowAt(area.top());
-    if (firstRow >= 0) {
-        const qint64 firstTop = (qint64(m_lines.firstLine(quint64(firstRow))) - qint64(topLine())) *
-                                LogLayout::LineHeight;
-        qint64 rowTop = firstTop;
-        for (quint64 row = quint64(firstRow); row < m_lines.size() && rowTop <= area.bottom();
-             ++row) {
-            const qint64 height = qint64(m_lines.lineCount(row)) * LogLayout::LineHeight;
-            m_painter->paintRow(painter, m_layout, row, m_rows.at(row), rowTop, height, area,
-                                qint64(row) == m_focusedRow, colours);
+    const qint64 firstPosition = positionAt(area.top());
+    if (firstPosition >= 0) {
+        qint64 rowTop = positionRect(quint64(firstPosition)).top();
+        const bool anySelected = m_focusedPos >= 0;
+        for (quint64 position = quint64(firstPosition);
+             position < m_lines.size() && rowTop <= area.bottom(); ++position) {
+            const qint64 height = qint64(m_lines.lineCount(position)) * LogLayout::LineHeight;
+            const bool selected =
+                anySelected && position >= selectionFirst() && position <= selectionLast();
+            m_painter->paintRow(painter, m_layout, m_shown.rowAt(position),
+                                m_shown.datagramAt(position), rowTop, height, area, selected,
+                                colours);
             rowTop += height;
         }
+        paintMatches(painter, quint64(firstPosition), area);
         paintedBottom = clampToInt(std::min<qint64>(rowTop, area.bottom() + 1));
     }
     if (paintedBottom <= area.bottom())
@@ -494,6 +721,37 @@ void TTerminalLogView::paintEvent(QPaintEvent *event)
         painter.drawRect(m_mouseCursorItem.HexRect.adjusted(0, 0, -1, -1));
         painter.drawRect(m_mouseCursorItem.CharRect.adjusted(0, 0, -1, -1));
         m_mouseCursorItem.Shown = true;
+    }
+}
+
+void TTerminalLogView::paintMatches(QPainter &painter, quint64 firstPosition, const QRect &area)
+{
+    if (m_matches.isEmpty())
+        return;
+    painter.setPen(MatchColour);
+    painter.setBrush(Qt::NoBrush);
+    const qint64 perLine = m_layout.bytesPerLine();
+    for (quint64 position = firstPosition; position < m_lines.size(); ++position) {
+        const int rowTop = positionRect(position).top();
+        if (rowTop > area.bottom())
+            break;
+        const qint64 length = m_matches.pattern().size();
+        for (const qsizetype start : m_matches.occurrences(m_shown.datagramAt(position).data)) {
+            // One outline for each line the match runs over.
+            for (qint64 first = start; first < start + length;) {
+                const qint64 line = first / perLine;
+                const qint64 last = std::min(start + length, (line + 1) * perLine) - 1;
+                const QRect hex =
+                    m_layout.hexRect(int(first % perLine), int(line), rowTop)
+                        .united(m_layout.hexRect(int(last % perLine), int(line), rowTop));
+                const QRect chars =
+                    m_layout.charRect(int(first % perLine), int(line), rowTop)
+                        .united(m_layout.charRect(int(last % perLine), int(line), rowTop));
+                painter.drawRect(hex.adjusted(0, 0, -1, -1));
+                painter.drawRect(chars.adjusted(0, 0, -1, -1));
+                first = last + 1;
+            }
+        }
     }
 }
 
@@ -537,11 +795,16 @@ void TTerminalLogView::mouseMoveEvent(QMouseEvent *event)
 void TTerminalLogView::mousePressEvent(QMouseEvent *event)
 {
     // Both buttons select, so that the pop-up menu acts on the row that was
-    // right-clicked.
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        const qint64 row = rowAt(event->position().toPoint().y());
-        if (row >= 0)
-            setFocusedRow(row);
+    // right-clicked; a right click inside the selection keeps it, so that
+    // the pop-up menu copies all of it.
+    const qint64 position = positionAt(event->position().toPoint().y());
+    const bool extend = event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool insideSelection = m_focusedPos >= 0 && position >= qint64(selectionFirst()) &&
+                                 position <= qint64(selectionLast());
+    if (position >= 0) {
+        if (event->button() == Qt::LeftButton ||
+            (event->button() == Qt::RightButton && !insideSelection))
+            moveFocus(position, extend && event->button() == Qt::LeftButton);
     }
     event->accept();
 }
@@ -576,8 +839,12 @@ void TTerminalLogView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     const qint64 last = qint64(m_lines.size()) - 1;
-    const qint64 current = m_focusedRow;
+    const qint64 current = m_focusedPos;
     const qint64 page = std::max<qint64>(visibleLines() / 2, 1);
     qint64 target = current;
     switch (event->key()) {
@@ -603,18 +870,18 @@ void TTerminalLogView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    setFocusedRow(std::clamp<qint64>(target, 0, last));
+    moveFocus(std::clamp<qint64>(target, 0, last), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void TTerminalLogView::handleMouseAt(QPoint pos)
 {
     TMouseCursorItem item;
-    const qint64 row = rowAt(pos.y());
-    if (row >= 0) {
-        item.Row = row;
-        const QRect rect = rowRect(quint64(row));
+    const qint64 position = positionAt(pos.y());
+    if (position >= 0) {
+        item.Row = qint64(m_shown.rowAt(quint64(position)));
+        const QRect rect = positionRect(quint64(position));
         const std::optional<LogByteHit> hit =
-            m_layout.byteAt(pos, rect.top(), byteCount(quint64(row)));
+            m_layout.byteAt(pos, rect.top(), byteCount(quint64(position)));
         // The gutter and the space right of the character column keep the
         // byte that was under the mouse before.
         if (!hit)
@@ -671,7 +938,8 @@ void TTerminalLogView::UpdateByteHint()
     const auto row = quint64(item.Row);
     const QString gap =
         row == 0 ? QString() : LogLayout::gapText(m_rows.at(row - 1).time, m_rows.at(row).time);
-    const QString text = LogLayout::hintText(item.Index, byteCount(row), item.ByteValue, gap);
+    const QString text =
+        LogLayout::hintText(item.Index, m_rows.at(row).data.size(), item.ByteValue, gap);
     if (m_mouseScreenPos == m_lastHintPos && m_byteHintWindow->isVisible() &&
         m_byteHintWindow->text() == text)
         return;
@@ -681,6 +949,6 @@ void TTerminalLogView::UpdateByteHint()
 
 void TTerminalLogView::activateFocusedRow()
 {
-    if (m_focusedRow >= 0 && quint64(m_focusedRow) < rowCount())
-        emit rowActivated(quint64(m_focusedRow));
+    if (m_focusedPos >= 0)
+        emit rowActivated(quint64(focusedRow()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/datagramfilterindex.h"
+#include "capture/datagramsearcher.h"
 #include "capture/datagramstore.h"
 #include "loglayout.h"
 #include "logrowlines.h"
@@ -14,6 +16,7 @@
 class ByteHintWindow;
 class QAction;
 class QMenu;
+class QPainter;
 
 // The log view vstTerminal: one row per datagram, in the order the splitter
 // cut them, each showing its index, its bytes in hexadecimal and the same
@@ -31,6 +34,13 @@ class QMenu;
 // cursor item, which the status bar shows; with Ctrl held a small window
 // names the byte's field in a format-97 frame and the time since the
 // previous datagram.
+//
+// A filter hides the rows it does not let through; the shown rows keep the
+// numbers they have in the capture, and every row argument and result below
+// is such a number. Shift with a click or the arrow keys selects a range of
+// rows from the anchor (the row focused last without Shift), Ctrl+A all shown
+// rows; Ctrl+C copies them as text and Ctrl+Shift+C as brace notation. Every
+// occurrence of the match pattern in the drawn rows is outlined.
 class TTerminalLogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -50,16 +60,37 @@ public:
     void beginUpdate();
     void endUpdate();
 
-    [[nodiscard]] quint64 rowCount() const { return m_lines.size(); }
+    // Rows taken in, shown or hidden, and the rows shown.
+    [[nodiscard]] quint64 rowCount() const { return m_shown.rowCount(); }
+    [[nodiscard]] quint64 shownRowCount() const { return m_lines.size(); }
     [[nodiscard]] Datagram row(quint64 index) const { return m_rows.at(index); }
+    [[nodiscard]] const DatagramFilterIndex &shownRows() const { return m_shown; }
 
     // The time column: each row's local time beside its number.
     [[nodiscard]] bool timestampsShown() const { return m_timestampsShown; }
     void setTimestampsShown(bool shown);
 
-    // The focused row, or -1. Focusing a row scrolls it into view.
-    [[nodiscard]] qint64 focusedRow() const { return m_focusedRow; }
+    // The focused row, or -1. Focusing a row scrolls it into view and
+    // leaves just that row selected; a hidden row cannot be focused.
+    [[nodiscard]] qint64 focusedRow() const;
     void setFocusedRow(qint64 row);
+    // The same by position among the shown rows.
+    [[nodiscard]] qint64 focusedPosition() const { return m_focusedPos; }
+    void setFocusedPosition(qint64 position);
+
+    // Shows only the rows the filter lets through; the focused row stays
+    // focused when shown, else the next shown row is focused.
+    void setFilter(DatagramFilter filter);
+    // The bytes outlined wherever they occur in the drawn rows.
+    void setMatchPattern(const QByteArray &pattern);
+
+    [[nodiscard]] bool isRowSelected(quint64 row) const;
+    [[nodiscard]] quint64 selectedRowCount() const;
+    void selectAll();
+    // The selected rows, one a line: as text ("12\tRx\t2A 61\t*a"), or as the
+    // brace notation of their bytes ("{$2A,$61}").
+    [[nodiscard]] QString selectionText() const;
+    [[nodiscard]] QString selectionNotation() const;
 
     // A row's rectangle in viewport coordinates (it may lie outside the
     // viewport), and the row at a viewport y, or -1.
@@ -69,6 +100,8 @@ public:
     [[nodiscard]] const TMouseCursorItem &mouseCursorItem() const { return m_mouseCursorItem; }
     [[nodiscard]] const LogLayout &logLayout() const { return m_layout; }
     [[nodiscard]] QMenu *popupMenu() const { return m_popupMenu; }
+    [[nodiscard]] QAction *copyAction() const { return m_copyAction; }
+    [[nodiscard]] QAction *copyNotationAction() const { return m_copyNotationAction; }
     [[nodiscard]] ByteHintWindow *byteHintWindow() const { return m_byteHintWindow.get(); }
 
     // Bytes the view keeps for its rows, the shared store not counted.
@@ -82,6 +115,12 @@ signals:
     // The user asked for the packet window of a row: double click or the
     // pop-up menu's "vlastnosti paketu".
     void rowActivated(quint64 index);
+    // The shown rows were filtered afresh or cleared: positions changed.
+    void shownRowsChanged();
+    // Shown rows were added after the last ones.
+    void shownRowsAdded();
+    // The user (or a search) focused another row.
+    void focusedRowChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -107,7 +146,18 @@ private:
         Release
     };
 
-    [[nodiscard]] qint64 byteCount(quint64 row) const { return m_rows.at(row).data.size(); }
+    [[nodiscard]] qint64 byteCount(quint64 position) const
+    {
+        return m_shown.datagramAt(position).data.size();
+    }
+    [[nodiscard]] QRect positionRect(quint64 position) const;
+    [[nodiscard]] qint64 positionAt(int y) const;
+    [[nodiscard]] quint64 selectionFirst() const;
+    [[nodiscard]] quint64 selectionLast() const;
+    void moveFocus(qint64 position, bool extendSelection);
+    void measureShownRows();
+    void paintMatches(QPainter &painter, quint64 firstPosition, const QRect &area);
+    void copySelection(bool notation);
     [[nodiscard]] quint64 topLine() const;
     [[nodiscard]] int visibleLines() const;
     void applyFont();
@@ -126,11 +176,17 @@ private:
     void activateFocusedRow();
 
     DatagramRange m_rows;
+    DatagramFilterIndex m_shown{m_rows};
+    DatagramSearcher m_matches;
+    // Lines of the shown rows, by position.
     LogRowLines m_lines;
     LogLayout m_layout;
     std::unique_ptr<Painter> m_painter;
 
-    qint64 m_focusedRow = -1;
+    // Positions among the shown rows; the selection runs from the anchor to
+    // the focused row.
+    qint64 m_focusedPos = -1;
+    qint64 m_anchorPos = -1;
     bool m_scrollToFocused = false;
     // Rows from this one on were added since the last repaint.
     quint64 m_firstNewRow = 0;
@@ -150,4 +206,6 @@ private:
 
     QMenu *m_popupMenu = nullptr;
     QAction *m_packetPropertiesAction = nullptr;
+    QAction *m_copyAction = nullptr;
+    QAction *m_copyNotationAction = nullptr;
 };

@@ -309,7 +309,8 @@ QStringList ClippedCaptions(QWidget *window)
 }
 
 // Texts that English writes as the program's Czech windows do. The About
-// window shows the maker as the program builds it, in every language.
+// window shows the maker as the program builds it, in every language. The
+// find bar's signs and the protocol's names are the same in both.
 const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"+<CR>"_s,
                                 u"MoveUp"_s,
@@ -330,7 +331,15 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"Tarvel Terminal"_s,
                                 TfAbout::MakerName(),
                                 TfAbout::MakerMail(),
-                                QUrl(TfAbout::MakerWeb()).host()};
+                                QUrl(TfAbout::MakerWeb()).host(),
+                                u"<"_s,
+                                u">"_s,
+                                u"×"_s,
+                                u"Rx"_s,
+                                u"Tx"_s,
+                                u"ADR ="_s,
+                                u"SIG ="_s,
+                                u"INST ="_s};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QMenu>
 #include <QProgressBar>
@@ -127,7 +128,8 @@ private slots:
         for (const QAction *item : mimFile->actions())
             names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
         QCOMPARE(names, (QStringList{"mimOpen", "mimNewConnection", "mimDisconnect", "aReconnect",
-                                     "-", "mimSaveData", "mimLoadData", "-", "mimClose"}));
+                                     "-", "mimSaveData", "mimSaveShown", "mimLoadData", "-",
+                                     "mimClose"}));
         const auto item = [&](const char *name) {
             return mimFile->findChild<QAction *>(QString::fromLatin1(name));
         };
@@ -182,6 +184,40 @@ private slots:
         QCOMPARE(readFile(path("second.xml")), readFile(path("first.xml")));
         QVERIFY(progressWindows().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Under a filter "Uložit data" still saves the whole capture and
+    // "Uložit zobrazené…" only the rows shown, opened again as they were.
+    void savingShownRowsTakesTheFilteredOnes()
+    {
+        TfMainTarvelTerm window;
+        window.parser().ProcessData(FrameA + FrameB, Direction::Rx, false);
+        window.session().SendData("HELLO\r", false);
+        const QStringList all = logRows(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        auto *rx = window.findChild<QCheckBox *>("cbFilterRx");
+        QVERIFY(rx && rx->isVisible());
+        rx->setChecked(false);
+        QCOMPARE(window.logView()->shownRowCount(), 1u);
+
+        run(window, "aSaveData", path("all.xml"));
+        run(window, "aSaveShown", path("shown.xml"));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(m_requests.last().fileName, QStringLiteral("data.xml"));
+
+        window.bClearClick();
+        run(window, "aOpenData", path("shown.xml"));
+        QCOMPARE(captureRows(window), QStringList{all[2]});
+        window.bClearClick();
+        rx->setChecked(true);
+        run(window, "aOpenData", path("all.xml"));
+        QCOMPARE(captureRows(window), all);
+
+        // A file that cannot be written is reported.
+        run(window, "aSaveShown", m_dir.filePath(QStringLiteral("missing/shown.xml")));
+        QCOMPARE(m_messages.size(), 1);
     }
 
     // While the file is handed over, the hourglass shows and the progress

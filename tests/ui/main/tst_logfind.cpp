@@ -1,0 +1,370 @@
+// The log's find bar, filter, selection and copying, on real widgets.
+
+#include "ui/main/logfindbar.h"
+#include "ui/main/rxbufferbox.h"
+#include "ui/main/terminallogview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor MatchColour(200, 0, 0);
+
+// The log and its bar, as the main window lays them out.
+struct FindFixture
+{
+    std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>();
+    QWidget window;
+    TTerminalLogView *view = new TTerminalLogView(store, &window);
+    TLogFindBar *bar = new TLogFindBar(view, &window);
+
+    FindFixture()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(view, 1);
+        layout->addWidget(bar);
+        window.addActions({bar->aFind, bar->aFindNext, bar->aFindPrevious});
+        window.resize(700, 400);
+        window.show();
+        window.activateWindow();
+        // The keys of the bar's actions reach only an active window.
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    void add(Direction direction, const QByteArray &bytes, bool valid = true,
+             qint64 time = Datagram::NoTime)
+    {
+        store->append(direction, bytes, valid, time);
+        view->AddPacketRow(store->at(store->end() - 1));
+        view->beginUpdate();
+        view->endUpdate();
+    }
+
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return window.findChild<T *>(QString::fromLatin1(name));
+    }
+
+    void type(const QString &text) { child<QLineEdit>("eFind")->setText(text); }
+
+    QImage grab() const { return view->viewport()->grab().toImage(); }
+};
+
+// Rows 0..4: two Rx frames of ADR 1 and 2, a Tx line, an invalid Rx line,
+// and a Tx frame of ADR 1.
+void fill(FindFixture &log)
+{
+    log.add(Direction::Rx, QByteArray::fromHex("2A610008010223148107AA0D"));
+    log.add(Direction::Rx, QByteArray::fromHex("2A6100080202231481079F0D"));
+    log.add(Direction::Tx, "HELLO\r");
+    log.add(Direction::Rx, "AT\r", false);
+    log.add(Direction::Tx, QByteArray::fromHex("2A6100050105060A0D"));
+}
+
+int countPixels(const QImage &image, const QRect &rect, QColor colour)
+{
+    int count = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestLogFind : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Ctrl+F opens the bar with the focus in the text; F3, Enter and their
+    // Shift forms step through the rows holding the bytes, going round with
+    // a note; Escape closes the bar and gives the log the focus.
+    void findBarSteps()
+    {
+        FindFixture log;
+        fill(log);
+        QVERIFY(log.bar->isHidden());
+        QTest::keyClick(log.view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(log.bar->isVisible());
+        auto *edit = log.child<QLineEdit>("eFind");
+        QTRY_VERIFY(edit->hasFocus());
+
+        log.child<QRadioButton>("rbFindHex")->setChecked(true);
+        QTest::keyClicks(edit, u"2a 61 00 08 01"_s);
+        log.view->setFocusedRow(4);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(log.view->focusedRow(), 0);
+        QCOMPARE(log.bar->noteText(), u"Hledání pokračovalo od začátku"_s);
+        QTRY_COMPARE(log.bar->countText(), u"1 z 1"_s);
+
+        log.child<QRadioButton>("rbFindNotation")->setChecked(true);
+        log.type(u"{$2A,97}"_s);
+        QTest::keyClick(edit, Qt::Key_F3);
+        QCOMPARE(log.view->focusedRow(), 1);
+        QVERIFY(log.bar->noteText().isEmpty());
+        QTRY_COMPARE(log.bar->countText(), u"2 z 3"_s);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(log.view->focusedRow(), 0);
+        QCOMPARE(log.bar->countText(), u"1 z 3"_s);
+        // Clicking a row that holds no match leaves no ordinal.
+        QTest::mouseClick(log.view->viewport(), Qt::LeftButton, {}, log.view->rowRect(2).center());
+        QCOMPARE(log.bar->countText(), u"0 z 3"_s);
+        log.view->setFocusedRow(0);
+        QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(log.view->focusedRow(), 4);
+        QCOMPARE(log.bar->noteText(), u"Hledání pokračovalo od konce"_s);
+
+        log.child<QRadioButton>("rbFindCharacters")->setChecked(true);
+        log.type(u"nowhere"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(log.view->focusedRow(), 4);
+        QCOMPARE(log.bar->noteText(), u"Nenalezeno"_s);
+        QTRY_COMPARE(log.bar->countText(), u"0 z 0"_s);
+
+        log.child<QRadioButton>("rbFindHex")->setChecked(true);
+        log.type(u"2A 6"_s);
+        QCOMPARE(log.bar->noteText(), u"Text není zapsán ve zvolené notaci"_s);
+        QVERIFY(!log.bar->findNext(true));
+
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(log.bar->isHidden());
+        QVERIFY(log.view->hasFocus());
+
+        // F3 on the closed bar finds again and shows the bar with its count.
+        log.type(u"48 45"_s);
+        QTest::keyClick(log.view, Qt::Key_F3);
+        QVERIFY(log.bar->isVisible());
+        QCOMPARE(log.view->focusedRow(), 2);
+        QTRY_COMPARE(log.bar->countText(), u"1 z 1"_s);
+    }
+
+    // Every occurrence in the drawn rows is outlined, also one that runs
+    // from one drawn line of a row into the next.
+    void outlinesMatchesAcrossLines()
+    {
+        FindFixture log;
+        const int perLine = log.view->logLayout().bytesPerLine();
+        QByteArray longRow(perLine * 2, 'x');
+        longRow.replace(perLine - 2, 4, "WXYZ");
+        log.add(Direction::Rx, longRow);
+        log.add(Direction::Rx, "no match here\r");
+        QCOMPARE(countPixels(log.grab(), log.view->viewport()->rect(), MatchColour), 0);
+
+        log.bar->openBar();
+        log.type(u"WXYZ"_s);
+        const QImage image = log.grab();
+        const LogLayout &layout = log.view->logLayout();
+        const int top = log.view->rowRect(0).top();
+        // The end of the first line and the start of the second are outlined.
+        QVERIFY(countPixels(image, layout.hexRect(perLine - 1, 0, top), MatchColour) > 0);
+        QVERIFY(countPixels(image, layout.hexRect(0, 1, top), MatchColour) > 0);
+        QVERIFY(countPixels(image, layout.charRect(1, 1, top), MatchColour) > 0);
+        QCOMPARE(countPixels(image, layout.hexRect(3, 1, top), MatchColour), 0);
+        // The outline's bottom edge lies on the first pixel row under its line.
+        QCOMPARE(countPixels(image, log.view->rowRect(1).adjusted(0, 1, 0, 0), MatchColour), 0);
+
+        // Closed, the bar leaves no outline behind.
+        log.bar->hide();
+        QCOMPARE(countPixels(log.grab(), log.view->viewport()->rect(), MatchColour), 0);
+    }
+
+    // The filter shows the rows it lets through under their capture numbers;
+    // the log follows new traffic among them, and rows it hides neither show
+    // nor move the focus.
+    void filterKeepsNumbersAndFollows_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qint64>>("rows");
+        QTest::newRow("Rx only") << u"cbFilterTx"_s << QString() << QList<qint64>{0, 1, 3};
+        QTest::newRow("valid only")
+            << u"cbFilterInvalid"_s << QString() << QList<qint64>{0, 1, 2, 4};
+        QTest::newRow("ADR 1") << u"eFilterAdr"_s << u"1"_s << QList<qint64>{0, 4};
+        QTest::newRow("ADR $02") << u"eFilterAdr"_s << u"$02"_s << QList<qint64>{1};
+        QTest::newRow("SIG 5") << u"eFilterSig"_s << u"5"_s << QList<qint64>{4};
+        QTest::newRow("INST 23h") << u"eFilterInst"_s << u"23h"_s << QList<qint64>{0, 1};
+        QTest::newRow("bad value filters nothing")
+            << u"eFilterAdr"_s << u"300"_s << QList<qint64>{0, 1, 2, 3, 4};
+    }
+    void filterKeepsNumbersAndFollows()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QList<qint64>, rows);
+        FindFixture log;
+        fill(log);
+        log.bar->openBar();
+        if (auto *box = log.window.findChild<QCheckBox *>(control))
+            box->setChecked(false);
+        else
+            log.window.findChild<QLineEdit *>(control)->setText(text);
+
+        QList<qint64> shown;
+        for (quint64 position = 0; position < log.view->shownRowCount(); ++position)
+            shown << qint64(log.view->shownRows().rowAt(position));
+        QCOMPARE(shown, rows);
+        QCOMPARE(log.view->rowCount(), 5u);
+        // The last shown row stays focused; its rectangle and number are the
+        // capture's.
+        QCOMPARE(log.view->focusedRow(), rows.last());
+        QCOMPARE(log.view->rowAt(log.view->rowRect(quint64(rows.first())).top()), rows.first());
+        QVERIFY(!log.view->rowRect(quint64(rows.last())).isEmpty());
+        QCOMPARE(log.bar->noteText().isEmpty(), text != u"300"_s);
+
+        // A new row that passes is followed; rows of the other kind do not
+        // show.
+        log.add(Direction::Rx, "LATE LINE\r", true);
+        log.add(Direction::Rx, QByteArray::fromHex("2A6100080102231481079F0D"));
+        const qint64 last = qint64(log.view->shownRows().rowAt(log.view->shownRowCount() - 1));
+        QCOMPARE(log.view->focusedRow(), last);
+    }
+
+    // The filter on the bytes of the find line; clearing the log empties it.
+    void filterOnFoundBytes()
+    {
+        FindFixture log;
+        fill(log);
+        log.bar->openBar();
+        log.type(u"HELLO"_s);
+        log.child<QCheckBox>("cbFilterContains")->setChecked(true);
+        QCOMPARE(log.view->shownRowCount(), 1u);
+        QCOMPARE(log.view->focusedRow(), 2);
+        log.type(u"A"_s);
+        QCOMPARE(log.view->shownRowCount(), 1u);
+        QCOMPARE(log.view->focusedRow(), 3);
+        log.view->clear();
+        QCOMPARE(log.view->shownRowCount(), 0u);
+        log.add(Direction::Tx, "NONE\r");
+        log.add(Direction::Tx, "ANSWER\r");
+        QCOMPARE(log.view->shownRowCount(), 1u);
+        QCOMPARE(log.view->focusedRow(), 1);
+    }
+
+    // Shift with arrows or a click selects a range, Ctrl+A all rows; Ctrl+C
+    // and Ctrl+Shift+C copy them; a click alone selects one row again; a
+    // right click inside the selection keeps it for the pop-up menu.
+    void selectsAndCopies()
+    {
+        FindFixture log;
+        fill(log);
+        log.view->setFocus();
+        log.view->setFocusedRow(1);
+        QTest::keyClick(log.view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(log.view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(log.view->selectedRowCount(), 3u);
+        QVERIFY(log.view->isRowSelected(1) && log.view->isRowSelected(3));
+        QVERIFY(!log.view->isRowSelected(0) && !log.view->isRowSelected(4));
+
+        QTest::keyClick(log.view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 u"1\tRx\t2A 61 00 08 02 02 23 14 81 07 9F 0D\t*a......\u0081.\u017A.\n"
+                 u"2\tTx\t48 45 4C 4C 4F 0D\tHELLO.\n"
+                 u"3\tRx\t41 54 0D\tAT.\n"_s);
+        QTest::keyClick(log.view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 u"{$2A,$61,$00,$08,$02,$02,$23,$14,$81,$07,$9F,$0D}\n"
+                 u"{$48,$45,$4C,$4C,$4F,$0D}\n{$41,$54,$0D}"_s);
+
+        // A right click inside the selection keeps it; the pop-up copies it.
+        QTest::mouseClick(log.view->viewport(), Qt::RightButton, {}, log.view->rowRect(2).center());
+        QCOMPARE(log.view->selectedRowCount(), 3u);
+        log.view->copyNotationAction()->trigger();
+        QVERIFY(QApplication::clipboard()->text().endsWith(u"{$41,$54,$0D}"_s));
+        QVERIFY(log.view->popupMenu()->actions().contains(log.view->copyAction()));
+
+        QTest::mouseClick(log.view->viewport(), Qt::LeftButton, {}, log.view->rowRect(0).center());
+        QCOMPARE(log.view->selectedRowCount(), 1u);
+        QTest::mouseClick(log.view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          log.view->rowRect(2).center());
+        QCOMPARE(log.view->selectedRowCount(), 3u);
+        QCOMPARE(log.view->focusedRow(), 2);
+
+        QTest::keyClick(log.view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(log.view->selectedRowCount(), 5u);
+        log.view->copyAction()->trigger();
+        QCOMPARE(QApplication::clipboard()->text().count(u'\n'), 5);
+        QTest::keyClick(log.view, Qt::Key_Up);
+        QCOMPARE(log.view->selectedRowCount(), 1u);
+    }
+
+    // Copying under a filter takes the shown rows, with their own numbers.
+    // While the time column is shown, a copied row carries its local time
+    // after the direction; a row without a time leaves that column empty.
+    void copiesTheTimeWhenShown()
+    {
+        FindFixture log;
+        const QDateTime time(QDate(2026, 12, 12), QTime(21, 14, 3, 517));
+        log.add(Direction::Rx, "AT\r", false, time.toMSecsSinceEpoch());
+        log.add(Direction::Tx, "OK\r", false);
+        log.view->setFocus();
+        QTest::keyClick(log.view, Qt::Key_A, Qt::ControlModifier);
+        log.view->setTimestampsShown(true);
+        QTest::keyClick(log.view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 u"0\tRx\t21:14:03.517\t41 54 0D\tAT.\n1\tTx\t\t4F 4B 0D\tOK.\n"_s);
+        log.view->setTimestampsShown(false);
+        QTest::keyClick(log.view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 u"0\tRx\t41 54 0D\tAT.\n1\tTx\t4F 4B 0D\tOK.\n"_s);
+    }
+
+    void copiesShownRowsOnly()
+    {
+        FindFixture log;
+        fill(log);
+        log.child<QCheckBox>("cbFilterRx")->setChecked(false);
+        log.view->selectAll();
+        log.view->copyAction()->trigger();
+        const QStringList lines =
+            QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(u"2\tTx\t"_s));
+        QVERIFY(lines[1].startsWith(u"4\tTx\t"_s));
+    }
+
+    // Part of the receive buffer is selected by dragging and copied.
+    void receiveBufferCopiesASelection()
+    {
+        TRxBufferBox box;
+        box.resize(400, 100);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showBuffer(QByteArray::fromHex("2A61000801"), 0);
+        const int pair = box.fontMetrics().horizontalAdvance(u"00 "_s);
+        const int y = 2 + box.fontMetrics().height() / 2;
+        QTest::mousePress(box.viewport(), Qt::LeftButton, {}, QPoint(2 + pair + 1, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(2 + 3 * pair + pair / 2 + 2, y),
+                         box.viewport()->mapToGlobal(QPointF(2 + 3 * pair + pair / 2 + 2, y)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box.viewport(), &move);
+        QCOMPARE(box.selectedText(), u"61 00 08"_s);
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"61 00 08"_s);
+
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(box.selectedText(), u"2A 61 00 08 01"_s);
+        // Other bytes in the buffer end the selection.
+        box.showBuffer(QByteArray::fromHex("41"), 5);
+        QVERIFY(box.selectedText().isEmpty());
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"41 "_s);
+    }
+};
+
+QTEST_MAIN(TestLogFind)
+#include "tst_logfind.moc"
