@@ -23,7 +23,11 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-                                        AboutVersion};
+                                        AboutVersion,
+                                        PresetDataInvalid,
+                                        GroupCaption,
+                                        Removed,
+                                        Undo};
     return keys;
 }
 

@@ -62,6 +62,14 @@ inline constexpr MessageKey ConfigInUse{
                     u"čte: nastavení, spojení a předvolby změněné zde se neuloží."};
 // The version line of the About window; %s stands for the version.
 inline constexpr MessageKey AboutVersion{u"AboutVersion", u"Verze: %s"};
+// Preset data that cannot be read; %s stands for the reason.
+inline constexpr MessageKey PresetDataInvalid{u"PresetDataInvalid",
+                                              u"Data předvolby nelze přečíst: %s"};
+// The label of the box asking for a group's new caption.
+inline constexpr MessageKey GroupCaption{u"GroupCaption", u"Název skupiny:"};
+// The status-bar note after a preset or group was removed, and its link.
+inline constexpr MessageKey Removed{u"Removed", u"Odstraněno"};
+inline constexpr MessageKey Undo{u"Undo", u"Vrátit"};
 } // namespace Messages
 
 // Every message above, in that order.
