@@ -52,11 +52,11 @@ void TRepeatSender::scheduleNext()
 {
     const steady_clock::time_point now = steady_clock::now();
     ++m_tick;
-    const qint64 periodsPassed = (now - m_origin) / m_period;
-    if (periodsPassed > m_tick)
-        m_tick = periodsPassed + 1;
+    if (now - (m_origin + m_tick * m_period) > CatchUpLimit)
+        m_tick = (now - m_origin) / m_period + 1;
     const auto remaining = m_origin + m_tick * m_period - now;
-    // Rounded up: the timer never fires before its deadline.
+    // Rounded up: the timer never fires before its deadline. A deadline
+    // passed already fires on the next turn of the event loop.
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
     m_timer.start(std::max(wait, std::chrono::milliseconds(0)));
 }

@@ -9,8 +9,10 @@
 // the number of times asked for. Each firing is scheduled against a steady
 // clock from the start, not from the previous firing, so that the late
 // wake-ups of the timer do not add up: over many periods the mean period
-// is the one asked for. After a stall of more than a period (a busy event
-// loop) the missed firings are skipped rather than made up in a burst.
+// is the one asked for. Firings missed while the event loop was held up
+// are made up one per turn of the loop, so that the window keeps
+// responding; after a gap longer than CatchUpLimit (a suspended machine)
+// they are skipped instead.
 class TRepeatSender : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,7 @@ class TRepeatSender : public QObject
 public:
     static constexpr std::chrono::milliseconds ShortestPeriod{10};
     static constexpr std::chrono::milliseconds LongestPeriod{3'600'000};
+    static constexpr std::chrono::milliseconds CatchUpLimit{1000};
 
     explicit TRepeatSender(QObject *parent = nullptr);
 

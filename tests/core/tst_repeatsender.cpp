@@ -48,25 +48,42 @@ private slots:
         QVERIFY(!sender.isRunning());
     }
 
-    // A stalled event loop does not cause a burst of make-up firings.
-    void missedFiringsAreSkipped()
+    // Firings missed while the event loop was held up are made up, so the
+    // count over a while stays that of the period; after a gap beyond the
+    // catch-up limit they are skipped.
+    void stalls_data()
     {
+        QTest::addColumn<int>("stallMs");
+        QTest::addColumn<bool>("madeUp");
+        QTest::newRow("short stall") << 200 << true;
+        QTest::newRow("beyond the limit")
+            << int(TRepeatSender::CatchUpLimit.count()) + 300 << false;
+    }
+    void stalls()
+    {
+        QFETCH(int, stallMs);
+        QFETCH(bool, madeUp);
         TRepeatSender sender;
+        QElapsedTimer clock;
+        qint64 lastFiring = 0;
         int firings = 0;
         connect(&sender, &TRepeatSender::fired, this, [&] {
+            lastFiring = clock.elapsed();
             if (++firings == 3)
-                QThread::msleep(100);
+                QThread::msleep(ulong(stallMs));
         });
-        QElapsedTimer clock;
         clock.start();
         sender.start(milliseconds(10));
-        QTest::qWait(300);
+        QTest::qWait(stallMs + 300);
         sender.stop();
-        const qint64 periods = clock.elapsed() / 10;
-        // Making up for the stall would have fired about once per period.
-        QVERIFY2(firings <= periods - 5,
-                 qPrintable(QStringLiteral("%1 firings in %2 periods").arg(firings).arg(periods)));
-        QVERIFY(firings >= 3);
+        // Periods up to the last firing: the firing at 0 ms is the first.
+        const qint64 periods = lastFiring / 10 + 1;
+        const QString figures =
+            QStringLiteral("%1 firings in %2 periods").arg(firings).arg(periods);
+        if (madeUp)
+            QVERIFY2(firings >= periods - 8, qPrintable(figures));
+        else
+            QVERIFY2(firings <= periods - stallMs / 20, qPrintable(figures));
     }
 
     void periodIsKeptWithinLimits()

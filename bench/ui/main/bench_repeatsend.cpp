@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -30,10 +31,20 @@ constexpr int RunSeconds = 5;
 struct Figures
 {
     double meanErrorMs = 0;
+    double firingErrorMs = 0;
     double longestGapMs = 0;
     double worstProbeDelayMs = 0;
     qsizetype arrivals = 0;
 };
+
+// The mean time between the events minus the period, in ms.
+double meanPeriodError(const QList<qint64> &times, std::chrono::milliseconds period)
+{
+    if (times.size() < 2)
+        return 0;
+    const double mean = double(times.back() - times.front()) / double(times.size() - 1);
+    return mean / 1e6 - double(period.count());
+}
 
 Figures measure(TfMainTarvelTerm &window, QTcpSocket &peer, std::chrono::milliseconds period)
 {
@@ -46,6 +57,9 @@ Figures measure(TfMainTarvelTerm &window, QTcpSocket &peer, std::chrono::millise
         for (qsizetype n = peer.readAll().size(); n > 0; --n)
             times << now;
     });
+    QList<qint64> firings;
+    const auto firing = QObject::connect(&window.lineRepeater(), &TRepeatSender::fired, &peer,
+                                         [&] { firings << clock.nsecsElapsed(); });
     qint64 worstProbe = 0;
     qint64 lastProbe = clock.nsecsElapsed();
     QTimer probe;
@@ -62,15 +76,27 @@ Figures measure(TfMainTarvelTerm &window, QTcpSocket &peer, std::chrono::millise
         dialog->okButton()->click();
     });
     window.findChild<QPushButton *>(QStringLiteral("bRepeat"))->click();
-    QTest::qWaitFor([&] { return times.size() >= count; }, RunSeconds * 3000);
+    // The program's own event loop, as in use; a test's waiting would
+    // sleep between its turns.
+    QEventLoop loop;
+    QObject::connect(&window.lineRepeater(), &TRepeatSender::stopped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(RunSeconds * 3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    // The last bytes on their way.
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (times.size() < count)
+        std::fprintf(stderr, "only %lld of %d sends arrived\n",
+                     static_cast<long long>(times.size()), count);
     probe.stop();
     QObject::disconnect(reading);
+    QObject::disconnect(firing);
 
     Figures figures;
     figures.arrivals = times.size();
+    figures.meanErrorMs = meanPeriodError(times, period);
+    figures.firingErrorMs = meanPeriodError(firings, period);
     if (times.size() > 1) {
-        const double mean = double(times.back() - times.front()) / double(times.size() - 1);
-        figures.meanErrorMs = mean / 1e6 - double(period.count());
         for (qsizetype n = 1; n < times.size(); ++n)
             figures.longestGapMs = std::max(figures.longestGapMs, (times[n] - times[n - 1]) / 1e6);
     }
@@ -99,13 +125,13 @@ int main(int argc, char *argv[])
     window.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("B"));
     window.findChild<QCheckBox *>(QStringLiteral("cbCR"))->setChecked(false);
 
-    std::printf("%-8s %10s %14s %14s %18s\n", "period", "arrivals", "mean error", "longest gap",
-                "worst loop delay");
+    std::printf("%-8s %10s %14s %14s %14s %18s\n", "period", "arrivals", "mean error",
+                "at the timer", "longest gap", "worst loop delay");
     for (const int ms : {10, 20, 100}) {
         const Figures f = measure(window, *peer, std::chrono::milliseconds(ms));
-        std::printf("%5d ms %10lld %11.3f ms %11.2f ms %15.2f ms\n", ms,
-                    static_cast<long long>(f.arrivals), f.meanErrorMs, f.longestGapMs,
-                    f.worstProbeDelayMs);
+        std::printf("%5d ms %10lld %11.3f ms %11.3f ms %11.2f ms %15.2f ms\n", ms,
+                    static_cast<long long>(f.arrivals), f.meanErrorMs, f.firingErrorMs,
+                    f.longestGapMs, f.worstProbeDelayMs);
     }
     return 0;
 }

@@ -229,7 +229,8 @@ private slots:
             onPreset ? link.presetButton() : child<QPushButton>(link.window, "bRepeat");
         QTest::mouseClick(control, Qt::LeftButton);
         QVERIFY(!control->isChecked());
-        QTest::qWait(50);
+        // Bytes sent before the click may still be on their way.
+        QTest::qWait(200);
         const qsizetype arrived = link.arrivals->times.size();
         QTest::qWait(100);
         QCOMPARE(link.arrivals->times.size(), arrived);

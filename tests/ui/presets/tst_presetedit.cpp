@@ -177,6 +177,7 @@ private slots:
         QCOMPARE(PresetsOnDisk(), u"B[r]"_s);
 
         w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         QTest::keyClick(&w.window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(PresetsOnDisk(), u"A[q] B[r]"_s);
         QCOMPARE(w.listing(), u"A[q] B[r]"_s);
