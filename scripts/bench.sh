@@ -25,6 +25,10 @@ echo
 echo "=== Log view (offscreen) ==="
 QT_QPA_PLATFORM=offscreen build-bench/bench/ui/main/bench_logview
 echo
+echo "=== Sending again and again into a TCP peer (offscreen) ==="
+cmake --build build-bench --target bench_repeatsend
+QT_QPA_PLATFORM=offscreen build-bench/bench/ui/main/bench_repeatsend
+echo
 echo "=== Building the preset bar (offscreen) ==="
 cmake --build build-bench --target bench_presetbar
 QT_QPA_PLATFORM=offscreen build-bench/bench/ui/presets/bench_presetbar

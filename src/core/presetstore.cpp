@@ -30,18 +30,38 @@ pugi::xml_node FindGroup(const pugi::xml_node &presets, const QString &caption)
     return {};
 }
 
+namespace {
+
+pugi::xml_node FindOrAppendGroup(pugi::xml_node presets, const QString &caption)
+{
+    pugi::xml_node group = FindGroup(presets, caption);
+    if (!group) {
+        group = presets.append_child(GroupName);
+        WriteAttribute(group, "caption", caption);
+    }
+    return group;
+}
+
+} // namespace
+
 pugi::xml_node AppendPreset(pugi::xml_node presets, const QString &groupCaption,
                             const QString &caption, const QString &hexData)
 {
-    pugi::xml_node group = FindGroup(presets, groupCaption);
-    if (!group) {
-        group = presets.append_child(GroupName);
-        WriteAttribute(group, "caption", groupCaption);
-    }
+    pugi::xml_node group = FindOrAppendGroup(presets, groupCaption);
     pugi::xml_node preset = group.append_child(PresetName);
     WriteAttribute(preset, "caption", caption);
     WriteAttribute(preset, "data", hexData);
     return preset;
+}
+
+pugi::xml_node MovePresetToGroup(pugi::xml_node presets, pugi::xml_node preset,
+                                 const QString &groupCaption)
+{
+    pugi::xml_node group = preset.parent();
+    if (group.parent() == presets && IsElementOfKind(group, GroupName) &&
+        Caption(group) == groupCaption)
+        return preset;
+    return FindOrAppendGroup(presets, groupCaption).append_move(preset);
 }
 
 pugi::xml_node NeighbourOfKind(const pugi::xml_node &element, const char *kind, int direction)

@@ -35,6 +35,12 @@ inline constexpr const char *PresetName = "preset";
 pugi::xml_node AppendPreset(pugi::xml_node presets, const QString &groupCaption,
                             const QString &caption, const QString &hexData);
 
+// Moves the preset to the end of the group of that caption, appending the
+// group at the end of the store when there is none; a preset already in
+// that group stays where it is. Returns the preset.
+pugi::xml_node MovePresetToGroup(pugi::xml_node presets, pugi::xml_node preset,
+                                 const QString &groupCaption);
+
 // The nearest sibling of the same kind as the element (see IsElementOfKind)
 // before it (direction -1) or after it (direction 1); null when there is none.
 [[nodiscard]] pugi::xml_node NeighbourOfKind(const pugi::xml_node &element, const char *kind,

@@ -53,6 +53,29 @@ private slots:
         QCOMPARE(QString::fromUtf8(first.last_attribute().name()), u"data"_s);
     }
 
+    // A preset moved to another group goes to its end; a group of a new
+    // caption is appended; moving to its own group changes nothing.
+    void movingToAnotherGroup()
+    {
+        pugi::xml_document document;
+        pugi::xml_node presets = parse(document, R"(<presets>
+            <group caption="A"><preset caption="p"/><preset caption="q"/></group>
+            <group caption="B"><preset caption="r"/></group></presets>)");
+        QVERIFY(presets);
+        pugi::xml_node p = presets.first_child().first_child();
+        QCOMPARE(PresetStore::MovePresetToGroup(presets, p, u"A"_s), p);
+        QCOMPARE(listing(presets.first_child()), u"preset:p preset:q"_s);
+
+        p = PresetStore::MovePresetToGroup(presets, p, u"B"_s);
+        QCOMPARE(listing(presets.first_child()), u"preset:q"_s);
+        QCOMPARE(listing(presets.child("group").next_sibling()), u"preset:r preset:p"_s);
+        QCOMPARE(PresetStore::Caption(p), u"p"_s);
+
+        PresetStore::MovePresetToGroup(presets, p, u"C"_s);
+        QCOMPARE(listing(presets), u"group:A group:B group:C"_s);
+        QCOMPARE(listing(presets.last_child()), u"preset:p"_s);
+    }
+
     // A group whose caption is not valid UTF-8 is found by the caption it
     // shows, instead of a second group of that caption being made.
     void groupWithAnUndecodableCaptionIsFound()

@@ -34,7 +34,11 @@ const QList<MessageKey> &MessageKeys()
                                         FindWrappedToEnd,
                                         FindNotFound,
                                         FindBadText,
-                                        FilterBadValue};
+                                        FilterBadValue,
+                                        PresetDataInvalid,
+                                        GroupCaption,
+                                        Removed,
+                                        Undo};
     return keys;
 }
 

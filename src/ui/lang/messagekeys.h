@@ -88,6 +88,14 @@ inline constexpr MessageKey FindNotFound{u"FindNotFound", u"Nenalezeno"};
 inline constexpr MessageKey FindBadText{u"FindBadText", u"Text není zapsán ve zvolené notaci"};
 inline constexpr MessageKey FilterBadValue{u"FilterBadValue",
                                            u"ADR, SIG a INST berou čísla 0 až 255"};
+// Preset data that cannot be read; %s stands for the reason.
+inline constexpr MessageKey PresetDataInvalid{u"PresetDataInvalid",
+                                              u"Data předvolby nelze přečíst: %s"};
+// The label of the box asking for a group's new caption.
+inline constexpr MessageKey GroupCaption{u"GroupCaption", u"Název skupiny:"};
+// The status-bar note after a preset or group was removed, and its link.
+inline constexpr MessageKey Removed{u"Removed", u"Odstraněno"};
+inline constexpr MessageKey Undo{u"Undo", u"Vrátit"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -4,10 +4,12 @@
 #include "core/apperror.h"
 #include "core/appversion.h"
 #include "core/programfolder.h"
+#include "core/repeatsender.h"
 #include "core/xmlattribute.h"
 #include "link/connectionnode.h"
 #include "logfindbar.h"
 #include "rxbufferbox.h"
+#include "sendline.h"
 #include "statusbar.h"
 #include "terminallogview.h"
 #include "ui/common/actionitem.h"
@@ -22,6 +24,8 @@
 #include "ui/packet/packetwindow.h"
 #include "ui/presets/presetbar.h"
 #include "ui/presets/presettabs.h"
+#include "ui/presets/repeatsend.h"
+#include "ui/presets/undonote.h"
 #include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
 #include "ui/tools/windowplacement.h"
@@ -111,6 +115,8 @@ void TfMainTarvelTerm::createParts()
     placePacketEditor();
     m_presets = new TPresetBar(config(), PageControl1, frPaket1, this);
     addAction(m_presets->aSetPreset);
+    addAction(m_presets->aUndoRemoval);
+    m_undoNote = new TUndoNote(StatusBar);
     frPaket1->setSaveAction(m_presets->aSetPreset);
 }
 
@@ -136,6 +142,16 @@ void TfMainTarvelTerm::connectParts()
     connect(m_presets, &TPresetBar::sendRequested, this,
             [this](const QByteArray &bytes) { m_session->SendData(bytes, false); });
     connect(m_linkCommands, &TLinkCommands::statusText, this, &TfMainTarvelTerm::SetStatusText);
+    connect(m_lineRepeater, &TRepeatSender::fired, this,
+            [this] { m_session->SendLine(m_repeatedLine); });
+    connect(m_lineRepeater, &TRepeatSender::stopped, this, [this] { bRepeat->setChecked(false); });
+    // Nothing is sent again and again into a link that is gone.
+    connect(m_session, &TTerminalSession::linkClosed, this, [this] {
+        m_lineRepeater->stop();
+        m_presets->stopAllRepeating();
+    });
+    connect(m_presets, &TPresetBar::removed, m_undoNote, &TUndoNote::showNote);
+    connect(m_undoNote, &TUndoNote::undoRequested, m_presets, &TPresetBar::undoRemoval);
     connect(m_session, &TTerminalSession::configSaveFailed, this,
             [this](const QString &message) { ShowError(this, message); });
 
@@ -290,7 +306,7 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     frame1->setFixedHeight(30);
     auto *line = new QHBoxLayout(frame1);
     line->setContentsMargins(0, 2, 0, 2);
-    Edit1 = named(new QLineEdit(frame1), "Edit1");
+    Edit1 = named(new TSendLine(frame1), "Edit1");
     line->addWidget(Edit1, 1);
     cbCR = named(new QCheckBox(QStringLiteral("+<CR>"), frame1), "cbCR");
     cbCR->setChecked(true);
@@ -300,12 +316,18 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     bClear = button("bClear", QStringLiteral("Smazat"), frame1);
     bMoveUp = button("bMoveUp", QStringLiteral("MoveUp"), frame1);
     line->addWidget(bSend);
+    bRepeat = named(new QPushButton(QStringLiteral("Opakovat…"), frame1), "bRepeat");
+    bRepeat->setFixedHeight(25);
+    bRepeat->setCheckable(true);
+    line->addWidget(bRepeat);
+    m_lineRepeater = new TRepeatSender(this);
     line->addWidget(bClear);
     line->addWidget(bMoveUp);
     layout->addWidget(frame1);
 
     connect(bClear, &QPushButton::clicked, this, &TfMainTarvelTerm::bClearClick);
     connect(bSend, &QPushButton::clicked, this, &TfMainTarvelTerm::bSendClick);
+    connect(bRepeat, &QPushButton::clicked, this, &TfMainTarvelTerm::bRepeatClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TfMainTarvelTerm::bSendClick);
     connect(bMoveUp, &QPushButton::clicked, this, &TfMainTarvelTerm::pmiMoveUpClick);
 
@@ -512,10 +534,33 @@ void TfMainTarvelTerm::bClearClick()
 
 void TfMainTarvelTerm::bSendClick()
 {
+    m_session->SendLine(takeSendLine());
+}
+
+QString TfMainTarvelTerm::takeSendLine()
+{
     QString line = Edit1->text();
+    Edit1->history().add(line);
+    Edit1->history().save(config().child(SendHistory::ElementName));
     if (cbCR->isChecked())
         line += QChar(u'\r');
-    m_session->SendLine(line);
+    return line;
+}
+
+void TfMainTarvelTerm::bRepeatClick()
+{
+    if (m_lineRepeater->isRunning()) {
+        m_lineRepeater->stop();
+        return;
+    }
+    bRepeat->setChecked(false);
+    const std::optional<RepeatSettings> settings =
+        TfRepeatSend::Ask(this, {m_lineRepeater->period(), m_lineRepeater->count()});
+    if (!settings)
+        return;
+    m_repeatedLine = takeSendLine();
+    bRepeat->setChecked(true);
+    m_lineRepeater->start(settings->period, settings->count);
 }
 
 void TfMainTarvelTerm::pmiMoveUpClick()
@@ -587,6 +632,7 @@ void TfMainTarvelTerm::FormShow()
     }
     case ConfigFile::LoadResult::Loaded:
         loadRememberedLanguage();
+        Edit1->history().load(config().root().child(SendHistory::ElementName));
         m_presets->setPresetsNode(config().child("presets"));
         m_presets->LoadPresets();
         reopenLastConnection();
@@ -685,6 +731,8 @@ void TfMainTarvelTerm::closeEvent(QCloseEvent *event)
 
 void TfMainTarvelTerm::FormClose()
 {
+    m_lineRepeater->stop();
+    m_presets->stopAllRepeating();
     WriteAttribute(config().child("language"), "lngFileName", Language().GetLanguageFileName());
     saveView(config().root());
     // A failure is shown; the window closes all the same.

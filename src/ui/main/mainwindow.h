@@ -19,10 +19,13 @@ class TLinkCommands;
 class TLogFindBar;
 class TPresetBar;
 class TPresetTabs;
+class TRepeatSender;
 class TRxBufferBox;
+class TSendLine;
 class TStatusBar;
 class TTerminalLogView;
 class TToolWindows;
+class TUndoNote;
 class TWindowPlacement;
 
 // The main window: preset bar, packet editor panel, the log with the receive
@@ -46,9 +49,15 @@ public:
     [[nodiscard]] TRxBufferBox *rxBufferBox() const { return eRxBuffer; }
     [[nodiscard]] TPresetBar &presets() const { return *m_presets; }
     [[nodiscard]] TCaptureCommands &captureCommands() const { return *m_captureCommands; }
+    [[nodiscard]] TSendLine *sendLine() const { return Edit1; }
+    [[nodiscard]] TRepeatSender &lineRepeater() const { return *m_lineRepeater; }
+    [[nodiscard]] TUndoNote *undoNote() const { return m_undoNote; }
 
     // Sends the send line (with CR when ticked) through the session.
     void bSendClick();
+    // Stops the send line's repeating, else asks for a period and starts
+    // sending the line again and again.
+    void bRepeatClick();
     // Forces the pending received bytes out as one datagram.
     void pmiMoveUpClick();
 
@@ -110,6 +119,8 @@ private:
     void saveView(pugi::xml_node root);
     [[nodiscard]] QRect firstStartBounds() const;
     void layOutMiddleArea();
+    // The send line's text with CR when ticked; the text goes into the history.
+    QString takeSendLine();
 
     TTerminalSession *m_session = nullptr;
     TLinkCommands *m_linkCommands = nullptr;
@@ -138,9 +149,13 @@ private:
     QWidget *pBottom = nullptr;
     TRxBufferBox *eRxBuffer = nullptr;
     QWidget *frame1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
+    TSendLine *Edit1 = nullptr;
     QCheckBox *cbCR = nullptr;
     QPushButton *bSend = nullptr;
+    QPushButton *bRepeat = nullptr;
+    TRepeatSender *m_lineRepeater = nullptr;
+    QString m_repeatedLine;
+    TUndoNote *m_undoNote = nullptr;
     QPushButton *bClear = nullptr;
     QPushButton *bMoveUp = nullptr;
     TStatusBar *StatusBar = nullptr;

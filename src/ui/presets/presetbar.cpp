@@ -4,6 +4,7 @@
 #include "core/byteformat.h"
 #include "core/configfile.h"
 #include "core/presetstore.h"
+#include "core/repeatsender.h"
 #include "core/xmlattribute.h"
 #include "presetpage.h"
 #include "presetsetings.h"
@@ -77,6 +78,12 @@ void TPresetBar::buildPopupMenu()
     connect(miSend, &QAction::triggered, this, &TPresetBar::miSendClick);
     miFrameCopy = named(PopupMenu1->addAction(u"Kopirovat do tabulky"_s), "miFrameCopy");
     connect(miFrameCopy, &QAction::triggered, this, &TPresetBar::miFrameCopyClick);
+    miRepeat = named(PopupMenu1->addAction(u"Posílat opakovaně…"_s), "miRepeat");
+    connect(miRepeat, &QAction::triggered, this, &TPresetBar::miRepeatClick);
+    miEdit = named(PopupMenu1->addAction(u"Upravit…"_s), "miEdit");
+    connect(miEdit, &QAction::triggered, this, &TPresetBar::miEditClick);
+    miStoreFromEditor = named(PopupMenu1->addAction(u"Uložit z editoru"_s), "miStoreFromEditor");
+    connect(miStoreFromEditor, &QAction::triggered, this, &TPresetBar::miStoreFromEditorClick);
     named(PopupMenu1->addSeparator(), "N4");
     QAction *miRemove = named(PopupMenu1->addAction(u"Odstranit"_s), "miRemove");
     connect(miRemove, &QAction::triggered, this, &TPresetBar::miRemoveClick);
@@ -94,6 +101,11 @@ void TPresetBar::buildActions()
     aSetPreset = named(new QAction(u"Do předvolby"_s, m_window), "aSetPreset");
     aSetPreset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(aSetPreset, &QAction::triggered, this, &TPresetBar::aSetPresetExecute);
+
+    aUndoRemoval = named(new QAction(u"Vrátit odstranění"_s, m_window), "aUndoRemoval");
+    aUndoRemoval->setShortcut(QKeySequence::Undo);
+    aUndoRemoval->setEnabled(false);
+    connect(aUndoRemoval, &QAction::triggered, this, &TPresetBar::undoRemoval);
 }
 
 void TPresetBar::LoadPresets(pugi::xml_node presets)
@@ -182,6 +194,8 @@ QPushButton *TPresetBar::createButton(QWidget *target, int tag)
     button->setGeometry(left, 0, width, TPresetPage::ButtonHeight);
     page->setRowWidth(left + width);
     button->show();
+    if (repeaterOf(PresetNodes[std::size_t(tag)]))
+        showRepeating(button, true);
     return button;
 }
 
@@ -247,19 +261,34 @@ QPushButton *TPresetBar::clickedButton() const
 void TPresetBar::PopupMenu1Popup()
 {
     const bool onButton = clickedButton() != nullptr;
-    miSend->setVisible(onButton);
-    miFrameCopy->setVisible(onButton);
+    for (QAction *item : {miSend, miFrameCopy, miRepeat, miEdit, miStoreFromEditor})
+        item->setVisible(onButton);
 }
 
 void TPresetBar::PresetButtonClick(QPushButton *button)
 {
-    const pugi::xml_node preset = presetOf(button);
-    if (!preset)
+    if (isRepeating(button)) {
+        stopRepeating(button);
         return;
-    RunReportingErrors(m_window, [this, &preset] {
-        const QString data = ReadAttribute(preset, "data", QString()).toString();
-        emit sendRequested(HexToBytes(data));
-    });
+    }
+    if (const pugi::xml_node preset = presetOf(button))
+        sendPreset(preset);
+}
+
+bool TPresetBar::sendPreset(const pugi::xml_node &preset, TRepeatSender *repeating)
+{
+    QByteArray bytes;
+    try {
+        bytes = HexToBytes(ReadAttribute(preset, "data", QString()).toString());
+    } catch (const AppError &error) {
+        // Stopped before the message: its event loop would fire it again.
+        if (repeating)
+            repeating->stop();
+        ShowError(m_window, error.message());
+        return false;
+    }
+    emit sendRequested(bytes);
+    return true;
 }
 
 void TPresetBar::miSendClick()
@@ -278,6 +307,187 @@ void TPresetBar::miFrameCopyClick()
     });
 }
 
+void TPresetBar::miRepeatClick()
+{
+    QPushButton *button = clickedButton();
+    if (!presetOf(button))
+        return;
+    const QPointer<QPushButton> target = button;
+    const std::optional<RepeatSettings> settings = TfRepeatSend::Ask(m_window, m_lastRepeat);
+    if (!settings || !target)
+        return;
+    m_lastRepeat = *settings;
+    startRepeating(target, *settings);
+}
+
+void TPresetBar::miEditClick()
+{
+    editPreset(presetOf(clickedButton()), m_window);
+}
+
+void TPresetBar::miStoreFromEditorClick()
+{
+    const pugi::xml_node preset = presetOf(clickedButton());
+    if (!preset)
+        return;
+    if (const QString fault = frPaket1->PacketFault(); !fault.isEmpty()) {
+        ShowMessage(m_window, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
+        return;
+    }
+    // LEN and SUM follow the latest change of the rows only once refreshed.
+    frPaket1->RefreshPreview();
+    applyPresetEdit(preset, {PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
+                             BytesToHex(frPaket1->GetPacket())});
+}
+
+void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &settings)
+{
+    const pugi::xml_node preset = presetOf(button);
+    if (!preset)
+        return;
+    TRepeatSender *sender = repeaterOf(preset);
+    if (!sender) {
+        sender = new TRepeatSender(this);
+        m_repeats.push_back({preset, sender});
+        connect(sender, &TRepeatSender::fired, this, [this, sender, preset] {
+            // Removed meanwhile: nothing more to send.
+            if (PresetStore::Contains(m_config.document(), preset))
+                sendPreset(preset, sender);
+            else
+                sender->stop();
+        });
+        connect(sender, &TRepeatSender::stopped, this, [this, sender] { forgetRepeater(sender); });
+    }
+    showRepeating(button, true);
+    sender->start(settings.period, settings.count);
+}
+
+void TPresetBar::stopRepeating(QPushButton *button)
+{
+    if (TRepeatSender *sender = repeaterOf(presetOf(button)))
+        sender->stop();
+}
+
+void TPresetBar::stopAllRepeating()
+{
+    std::vector<TRepeatSender *> senders;
+    for (const Repeat &repeat : m_repeats)
+        senders.push_back(repeat.sender);
+    for (TRepeatSender *sender : senders)
+        sender->stop();
+}
+
+bool TPresetBar::isRepeating(const QWidget *button) const
+{
+    const pugi::xml_node preset = presetOf(button);
+    return preset && repeaterOf(preset);
+}
+
+TRepeatSender *TPresetBar::repeaterOf(const pugi::xml_node &preset) const
+{
+    for (const Repeat &repeat : m_repeats) {
+        if (repeat.preset == preset)
+            return repeat.sender;
+    }
+    return nullptr;
+}
+
+void TPresetBar::forgetRepeater(TRepeatSender *sender)
+{
+    const auto repeat =
+        std::find_if(m_repeats.begin(), m_repeats.end(),
+                     [sender](const Repeat &each) { return each.sender == sender; });
+    if (repeat == m_repeats.end())
+        return;
+    showRepeating(buttonOf(repeat->preset), false);
+    m_repeats.erase(repeat);
+    sender->deleteLater();
+}
+
+// A repeating button looks pressed.
+void TPresetBar::showRepeating(QPushButton *button, bool repeating)
+{
+    if (!button)
+        return;
+    button->setCheckable(repeating);
+    button->setChecked(repeating);
+}
+
+QPushButton *TPresetBar::buttonOf(const pugi::xml_node &preset) const
+{
+    for (QPushButton *button : PageControl1->findChildren<QPushButton *>()) {
+        if (button->property(TagProperty).isValid() && presetOf(button) == preset)
+            return button;
+    }
+    return nullptr;
+}
+
+void TPresetBar::editPreset(const pugi::xml_node &preset, QWidget *parent)
+{
+    if (!preset)
+        return;
+    TfPresetEdit dialog(frPaket1, parent);
+    dialog.setPreset({PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
+                      ReadAttribute(preset, "data", QString()).toString()},
+                     groupCaptions());
+    if (dialog.exec() == QDialog::Accepted)
+        applyPresetEdit(preset, dialog.preset());
+}
+
+bool TPresetBar::applyPresetEdit(const pugi::xml_node &preset, const PresetEdit &edit)
+{
+    if (!PresetStore::Contains(m_config.document(), preset))
+        return false;
+    WriteAttribute(preset, "caption", edit.caption);
+    WriteAttribute(preset, "data", edit.hexData);
+    PresetStore::MovePresetToGroup(preset.parent().parent(), preset, edit.group);
+    presetsEdited();
+    return true;
+}
+
+void TPresetBar::renameGroup(pugi::xml_node group, const QString &caption)
+{
+    if (!PresetStore::Contains(m_config.document(), group))
+        return;
+    WriteAttribute(group, "caption", caption);
+    presetsEdited();
+}
+
+void TPresetBar::presetsEdited()
+{
+    // The tab in front stays in front.
+    const int current = PageControl1->currentIndex();
+    LoadPresets(m_config.child(PresetStore::PresetsName));
+    PageControl1->setCurrentIndex(qMin(current, PageControl1->count() - 1));
+    saveConfig();
+    announceChange(this);
+}
+
+QStringList TPresetBar::groupCaptions() const
+{
+    QStringList groups;
+    for (int index = 0; index < sheetCount(); ++index)
+        groups << sheetCaption(sheet(index));
+    return groups;
+}
+
+void TPresetBar::removeUndoably(const pugi::xml_node &element)
+{
+    if (!m_removals.remove(element))
+        return;
+    aUndoRemoval->setEnabled(true);
+    emit removed();
+}
+
+bool TPresetBar::undoRemoval()
+{
+    const bool restored = bool(m_removals.undo(m_config.document()));
+    aUndoRemoval->setEnabled(m_removals.canUndo());
+    if (restored)
+        presetsEdited();
+    return restored;
+}
+
 void TPresetBar::miRemoveClick()
 {
     if (QPushButton *button = clickedButton())
@@ -289,9 +499,7 @@ void TPresetBar::miRemoveClick()
 void TPresetBar::removePreset(QPushButton *button)
 {
     QWidget *target = button->parentWidget();
-    pugi::xml_node preset = presetOf(button);
-    if (preset)
-        preset.parent().remove_child(preset);
+    removeUndoably(presetOf(button));
     delete button;
     m_clickedControl = nullptr;
     saveConfig();
@@ -308,8 +516,7 @@ void TPresetBar::removeGroup(QWidget *target)
     // stay in the file and come back at the next rebuild.
     pugi::xml_node group =
         PresetStore::FindGroup(m_config.child(PresetStore::PresetsName), sheetCaption(target));
-    if (group)
-        group.parent().remove_child(group);
+    removeUndoably(group);
     QWidget *page = PageControl1->widget(index);
     PageControl1->removeTab(index);
     m_sheetsByCaption.remove(sheetCaption(target));
@@ -339,10 +546,7 @@ void TPresetBar::aSetPresetExecute()
     }
     TfSavePacket dialog(m_window);
     dialog.setName(GetText(Messages::Preset));
-    QStringList groups;
-    for (int index = 0; index < sheetCount(); ++index)
-        groups << sheetCaption(sheet(index));
-    dialog.setGroups(groups);
+    dialog.setGroups(groupCaptions());
     if (dialog.exec() == QDialog::Accepted) {
         const pugi::xml_node preset =
             PresetStore::AppendPreset(m_config.child(PresetStore::PresetsName), dialog.group(),

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/removalundo.h"
+#include "presetedit.h"
+#include "repeatsend.h"
+
 #include <pugixml.hpp>
 
 #include <vector>
@@ -15,6 +19,7 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TPresetTabs;
+class TRepeatSender;
 class TfrPaket;
 
 // The preset bar: one tab per group of the presets subtree of the
@@ -24,6 +29,11 @@ class TfrPaket;
 // or a group (writing config.xml at once) or opens the preset settings. The
 // bar also saves the editor's packet as a new preset (aSetPreset, Ctrl+P)
 // and opens the settings dialogs (aPresetSettings, Ctrl+Q).
+//
+// A preset can be sent again and again: its button then looks pressed, and
+// a click on it stops the repeating. Its caption, group and data can be
+// edited. Removals, here or in the settings dialog, can be taken back
+// (aUndoRemoval, Ctrl+Z), the last one first.
 //
 // A tab's page (TPresetPage) holds the sheet with the buttons and scrolls a
 // row of buttons wider than the window sideways.
@@ -62,6 +72,38 @@ public:
     void miSendClick();
     void miRemoveClick();
     void miFrameCopyClick();
+    // Asks for a period and a count and starts sending the preset again and again.
+    void miRepeatClick();
+    // Edits the preset through the edit dialog.
+    void miEditClick();
+    // Stores the packet editor's packet as the preset's data.
+    void miStoreFromEditorClick();
+
+    // Sends the preset of the button again and again; stops any repeating
+    // of it first.
+    void startRepeating(QPushButton *button, const RepeatSettings &settings);
+    // Stops the repeating of the button's preset; of every preset.
+    void stopRepeating(QPushButton *button);
+    void stopAllRepeating();
+    [[nodiscard]] bool isRepeating(const QWidget *button) const;
+    [[nodiscard]] TRepeatSender *repeaterOf(const pugi::xml_node &preset) const;
+
+    // Changes the preset as the edit says, rebuilds the bar and writes
+    // config.xml. False, with nothing changed, for a preset no longer there.
+    bool applyPresetEdit(const pugi::xml_node &preset, const PresetEdit &edit);
+    // Gives the group another caption, rebuilds the bar and writes config.xml.
+    void renameGroup(pugi::xml_node group, const QString &caption);
+    // The edit dialog, filled from the preset; applies what it is closed with.
+    void editPreset(const pugi::xml_node &preset, QWidget *parent);
+    // The captions of the tabs, left to right.
+    [[nodiscard]] QStringList groupCaptions() const;
+
+    // Removes the element so that it can be brought back; the caller writes
+    // config.xml and rebuilds what shows it.
+    void removeUndoably(const pugi::xml_node &element);
+    // Puts the last removed element back at its place, rebuilds the bar and
+    // writes config.xml. False when there was nothing to put back.
+    bool undoRemoval();
 
     // Saves the editor's packet as a preset through the save dialog and
     // writes config.xml, whatever the dialog's result.
@@ -71,6 +113,7 @@ public:
 
     QAction *aSetPreset = nullptr;
     QAction *aPresetSettings = nullptr;
+    QAction *aUndoRemoval = nullptr;
 
     [[nodiscard]] QWidget *clickedControl() const { return m_clickedControl; }
     [[nodiscard]] QMenu *popupMenu() const { return PopupMenu1; }
@@ -89,6 +132,8 @@ signals:
     void sendRequested(const QByteArray &bytes);
     // The presets subtree was changed by `source`.
     void presetsChanged(QObject *source);
+    // A preset or group was removed; the removal can be taken back.
+    void removed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,6 +152,20 @@ private:
     void saveConfig();
     [[nodiscard]] int tabOf(const QWidget *sheet) const;
     [[nodiscard]] QPushButton *clickedButton() const;
+    [[nodiscard]] QPushButton *buttonOf(const pugi::xml_node &preset) const;
+    // Asks for the preset's bytes to be sent; false, with a message, for
+    // data that is no hex text, which also stops `repeating`.
+    bool sendPreset(const pugi::xml_node &preset, TRepeatSender *repeating = nullptr);
+    void showRepeating(QPushButton *button, bool repeating);
+    void forgetRepeater(TRepeatSender *repeater);
+    // Rebuilds the bar from the document, writes it and tells the others.
+    void presetsEdited();
+
+    struct Repeat
+    {
+        pugi::xml_node preset;
+        TRepeatSender *sender;
+    };
 
     QWidget *m_window;
     ConfigFile &m_config;
@@ -125,4 +184,11 @@ private:
     QMenu *PopupMenu1 = nullptr;
     QAction *miSend = nullptr;
     QAction *miFrameCopy = nullptr;
+    QAction *miRepeat = nullptr;
+    QAction *miEdit = nullptr;
+    QAction *miStoreFromEditor = nullptr;
+
+    std::vector<Repeat> m_repeats;
+    RepeatSettings m_lastRepeat;
+    RemovalUndo m_removals;
 };

@@ -10,6 +10,7 @@
 #include "ui/common/namedobject.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -67,6 +68,11 @@ void TfPresetSetings::FormCreate()
     gbSheets->setFixedWidth(233);
     gbPresets = buildBox({"gbPresets", "lbPresets", "bPRemove", "bPUp", "bPdown"}, u"Předvolby"_s,
                          lbPresets);
+    addItemButton(gbSheets, "bGRename", u"Přejmenovat…"_s, [this] { askGroupCaption(); });
+    addItemButton(gbPresets, "bPEdit", u"Upravit…"_s,
+                  [this] { m_bar.editPreset(SelectedNodeObject(lbPresets), this); });
+    // Ctrl+Z takes back the last removal here as in the main window.
+    addAction(m_bar.aUndoRemoval);
     boxes->addWidget(gbSheets);
     boxes->addWidget(gbPresets, 1);
     layout->addLayout(boxes, 1);
@@ -117,6 +123,39 @@ QGroupBox *TfPresetSetings::buildBox(const ItemBoxNames &names, const QString &t
     addButton(names.down, u"v"_s, 1, QSize(27, 25));
     layout->addLayout(buttons);
     return box;
+}
+
+// A button on a row of its own under the others; it acts on the selected item.
+void TfPresetSetings::addItemButton(QGroupBox *box, const char *name, const QString &caption,
+                                    const std::function<void()> &action)
+{
+    auto *button = named(new QPushButton(caption, box), name);
+    button->setFixedHeight(25);
+    button->setProperty(TagProperty, 0);
+    button->setEnabled(false);
+    auto *row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    qobject_cast<QVBoxLayout *>(box->layout())->addLayout(row);
+    connect(button, &QPushButton::clicked, this, action);
+}
+
+void TfPresetSetings::askGroupCaption()
+{
+    const pugi::xml_node group = SelectedNodeObject(lbGroups);
+    if (!group)
+        return;
+    bool ok = false;
+    const QString caption =
+        QInputDialog::getText(this, windowTitle(), GetText(Messages::GroupCaption),
+                              QLineEdit::Normal, PresetStore::Caption(group), &ok);
+    if (!ok)
+        return;
+    if (caption.isEmpty()) {
+        ShowMessage(this, GetText(Messages::ExceptionPresetGroupNotEntered));
+        return;
+    }
+    m_bar.renameGroup(group, caption);
 }
 
 bool TfPresetSetings::ShowPresets(const pugi::xml_node &presets)
@@ -230,7 +269,7 @@ void TfPresetSetings::ItemMove(QListWidget *list, int direction)
     const char *kind = kindOf(list);
     list->setUpdatesEnabled(false);
     if (direction == 0) {
-        element.parent().remove_child(element);
+        m_bar.removeUndoably(element);
         delete list->takeItem(index);
         if (index == list->count())
             direction = -1;

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -18,7 +20,8 @@ struct TNodeObject
 
 // The preset settings dialog fPresetSetings: groups on the left, the
 // presets of the selected group on the right, each with buttons to remove
-// the selected item or move it up or down among the elements of its kind.
+// the selected item or move it up or down among the elements of its kind,
+// to rename the selected group and to edit the selected preset.
 // Every change goes straight into the configuration document and rebuilds
 // the preset bar; the document is written by whoever writes it next. The
 // dialog is modeless and destroys itself when closed. When the presets are
@@ -65,6 +68,10 @@ private:
         const char *down;
     };
     QGroupBox *buildBox(const ItemBoxNames &names, const QString &title, QListWidget *&list);
+    void addItemButton(QGroupBox *box, const char *name, const QString &caption,
+                       const std::function<void()> &action);
+    // Asks for the selected group's new caption.
+    void askGroupCaption();
     // The groups and presets again, keeping the selected elements selected.
     void refreshLists();
     void enableItemButtons(const QListWidget *list);

@@ -100,14 +100,19 @@ void TfSavePacket::done(int result)
 
 bool TfSavePacket::FormClose()
 {
-    if (eName->text().isEmpty()) {
-        ShowMessage(this, GetText(Messages::ExceptionPresetCaptionNotEntered));
-        eName->setFocus();
+    return NamesEntered(this, eName, cbGroup);
+}
+
+bool NamesEntered(QWidget *dialog, QLineEdit *name, QComboBox *group)
+{
+    if (name->text().isEmpty()) {
+        ShowMessage(dialog, GetText(Messages::ExceptionPresetCaptionNotEntered));
+        name->setFocus();
         return false;
     }
-    if (cbGroup->currentText().isEmpty()) {
-        ShowMessage(this, GetText(Messages::ExceptionPresetGroupNotEntered));
-        cbGroup->setFocus();
+    if (group->currentText().isEmpty()) {
+        ShowMessage(dialog, GetText(Messages::ExceptionPresetGroupNotEntered));
+        group->setFocus();
         return false;
     }
     return true;

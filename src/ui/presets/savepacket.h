@@ -43,3 +43,7 @@ private:
     QPushButton *bCancel = nullptr;
     QPushButton *bOk = nullptr;
 };
+
+// Whether a preset's name and group are both given; if not, says which is
+// missing and puts the focus there.
+[[nodiscard]] bool NamesEntered(QWidget *dialog, QLineEdit *name, QComboBox *group);

@@ -9,7 +9,9 @@
 #include "ui/main/mainwindow.h"
 #include "ui/main/progresssimple.h"
 #include "ui/presets/presetbar.h"
+#include "ui/presets/presetedit.h"
 #include "ui/presets/presetsetings.h"
+#include "ui/presets/repeatsend.h"
 #include "ui/presets/savepacket.h"
 #include "ui/tools/about.h"
 #include "ui/tools/asciitable.h"
@@ -87,6 +89,14 @@ const QList<WindowKind> &WindowKinds()
          [](QWidget *main) -> std::unique_ptr<QWidget> {
              auto &window = static_cast<TfMainTarvelTerm &>(*main);
              return std::make_unique<TfPresetSetings>(window.presets(), main);
+         }},
+        {u"fRepeatSend"_s,
+         [](QWidget *main) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfRepeatSend>(main);
+         }},
+        {u"fPresetEdit"_s,
+         [](QWidget *main) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfPresetEdit>(nullptr, main);
          }},
         // The About window takes the main window's title as its caption.
         {u"fAbout"_s,
@@ -314,6 +324,7 @@ QStringList ClippedCaptions(QWidget *window)
 const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"+<CR>"_s,
                                 u"MoveUp"_s,
+                                u"Data:"_s,
                                 u"Move Up"_s,
                                 u"COM:"_s,
                                 u"TCP/IP"_s,

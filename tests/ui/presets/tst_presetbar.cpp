@@ -176,7 +176,8 @@ private slots:
         pressOn(w.button(0, 1));
         QCOMPARE(w.bar.clickedControl(), w.button(0, 1));
         menu->popup(QPoint());
-        QCOMPARE(visibleItems(), u"miSend,miFrameCopy,miRemove,miConfigSheets"_s);
+        QCOMPARE(visibleItems(),
+                 u"miSend,miFrameCopy,miRepeat,miEdit,miStoreFromEditor,miRemove,miConfigSheets"_s);
         QCOMPARE(menu->defaultAction()->objectName(), u"miSend"_s);
         menu->hide();
     }

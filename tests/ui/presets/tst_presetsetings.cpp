@@ -1,9 +1,14 @@
 #include "presetwindow.h"
 
 #include "core/configfile.h"
+#include "ui/common/answermodal.h"
 #include "ui/common/messagebox.h"
+#include "ui/presets/presetedit.h"
 #include "ui/presets/presetsetings.h"
 
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -173,6 +178,47 @@ private slots:
             QVERIFY2(!w.enabled(name), name);
         QCOMPARE(w.document(), u"<note>"_s);
         QCOMPARE(w.listing(), QString());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // Renaming a group and editing a preset write config.xml at once; a
+    // removal made here comes back with Ctrl+Z in this window.
+    void renameEditAndUndo()
+    {
+        QVERIFY(WriteConfigWithPresets(ThreeGroups));
+        SettingsWindow w;
+        QVERIFY(w.open());
+        QVERIFY(!w.enabled("bGRename"));
+        clickRow(w.groups(), 0);
+        AnswerModal<QInputDialog>([](QInputDialog *box) {
+            QCOMPARE(box->textValue(), u"G1"_s);
+            box->setTextValue(u"Renamed"_s);
+            box->accept();
+        });
+        w.press("bGRename");
+        QCOMPARE(items(w.groups()), u"Renamed,G2,G3"_s);
+        QCOMPARE(selectedRow(w.groups()), 0);
+        QCOMPARE(PresetsOnDisk(), u"Renamed[a1,,a2,a3] <note> G2[b1] G3[c1]"_s);
+
+        clickRow(w.presets(), 0);
+        AnswerModal<TfPresetEdit>([](TfPresetEdit *dialog) {
+            dialog->captionEdit()->setText(u"edited"_s);
+            dialog->groupBox()->setEditText(u"G2"_s);
+            dialog->accept();
+        });
+        w.press("bPEdit");
+        QCOMPARE(PresetsOnDisk(), u"Renamed[,a2,a3] <note> G2[b1,edited] G3[c1]"_s);
+        QCOMPARE(items(w.presets()), u"a2,a3"_s);
+        QCOMPARE(w.listing(), u"Renamed[a2,a3] G2[b1,edited] G3[c1]"_s);
+
+        clickRow(w.groups(), 1);
+        w.press("bGRemove");
+        QCOMPARE(items(w.groups()), u"Renamed,G3"_s);
+        w.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.dialog));
+        QTest::keyClick(w.dialog, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(items(w.groups()), u"Renamed,G2,G3"_s);
+        QCOMPARE(PresetsOnDisk(), u"Renamed[,a2,a3] <note> G2[b1,edited] G3[c1]"_s);
         QVERIFY(m_messages.isEmpty());
     }
 

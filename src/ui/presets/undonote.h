@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+// A short note at the right end of a host widget (the status bar) saying
+// that something was removed, with a link that takes the removal back. It
+// stays for ShownFor unless shown again or its link is clicked.
+class TUndoNote : public QLabel
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::seconds ShownFor{10};
+
+    explicit TUndoNote(QWidget *host);
+
+    // Shows the note (again, for another ShownFor) in the current language.
+    void showNote();
+    [[nodiscard]] const QTimer &hideTimer() const { return m_hideTimer; }
+
+signals:
+    void undoRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placeInHost();
+
+    QTimer m_hideTimer;
+};
