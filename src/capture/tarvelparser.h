@@ -29,9 +29,6 @@ public:
 
     // Empties both pending buffers and the capture, without events.
     void Clear();
-    // Lets the capture's datagrams go, keeping the pending bytes: for a
-    // reader that has dealt with each datagram in onPacket.
-    void ForgetCapture() { m_capture.clear(); }
 
     // Writes the capture as an XML data file, atomically. Throws AppError
     // when the file cannot be written.

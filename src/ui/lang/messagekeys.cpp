@@ -23,7 +23,11 @@ const QList<MessageKey> &MessageKeys()
                                         MemoryRecovered,
                                         SendRefused,
                                         ConfigInUse,
-                                        AboutVersion};
+                                        AboutVersion,
+                                        RecordingFailed,
+                                        RecordingStatus,
+                                        RecordingSizeLimit,
+                                        DamagedTailDropped};
     return keys;
 }
 

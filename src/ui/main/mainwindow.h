@@ -18,6 +18,7 @@ class TfrPaket;
 class TLinkCommands;
 class TPresetBar;
 class TPresetTabs;
+class TRecordCommands;
 class TRxBufferBox;
 class TStatusBar;
 class TTerminalLogView;
@@ -44,6 +45,7 @@ public:
     [[nodiscard]] TRxBufferBox *rxBufferBox() const { return eRxBuffer; }
     [[nodiscard]] TPresetBar &presets() const { return *m_presets; }
     [[nodiscard]] TCaptureCommands &captureCommands() const { return *m_captureCommands; }
+    [[nodiscard]] TRecordCommands &recordCommands() const { return *m_recordCommands; }
 
     // Sends the send line (with CR when ticked) through the session.
     void bSendClick();
@@ -110,6 +112,7 @@ private:
     TTerminalSession *m_session = nullptr;
     TLinkCommands *m_linkCommands = nullptr;
     TCaptureCommands *m_captureCommands = nullptr;
+    TRecordCommands *m_recordCommands = nullptr;
     TToolWindows *m_toolWindows = nullptr;
     TPresetBar *m_presets = nullptr;
     TWindowPlacement *m_placement = nullptr;
