@@ -22,6 +22,9 @@ struct QueuedHeader
 
 // The writer is woken before its interval once this much waits.
 constexpr qsizetype EarlyWakeBytes = 1 << 20;
+// Elements are written in pieces of about this size, so that the text of a
+// large batch (several times its bytes) is never held whole.
+constexpr qsizetype WriteChunkBytes = 1 << 20;
 
 } // namespace
 
@@ -73,6 +76,7 @@ void TCaptureRecorder::Append(const Datagram &datagram)
         const std::lock_guard lock(m_mutex);
         m_queue.append(reinterpret_cast<const char *>(&header), sizeof header);
         m_queue.append(datagram.data);
+        m_queuedBytes = m_queue.size();
         wake = m_queue.size() >= EarlyWakeBytes;
     }
     if (wake)
@@ -85,7 +89,9 @@ bool TCaptureRecorder::takeQueue(QByteArray &batch)
     m_wake.wait_for(lock, std::chrono::milliseconds(WriteIntervalMs),
                     [this] { return m_stopping || m_queue.size() >= EarlyWakeBytes; });
     batch.swap(m_queue);
+    // Both buffers keep their capacity: no new pages for every batch.
     m_queue.resize(0);
+    m_queuedBytes = 0;
     return !m_stopping;
 }
 
@@ -113,6 +119,9 @@ void TCaptureRecorder::writeBatch(TRecordingFile &file, const QByteArray &batch,
             const QString part = file.rotate();
             QMetaObject::invokeMethod(this, [this, part] { emit rotated(part); });
             elements.remove(0, before);
+        } else if (elements.size() >= WriteChunkBytes) {
+            file.append(elements);
+            elements.resize(0);
         }
     }
     if (!elements.isEmpty())

@@ -49,6 +49,9 @@ public:
 
     // Queues the datagram for the file; ignored when not recording.
     void Append(const Datagram &datagram);
+    // Bytes queued and not yet taken by the writing thread: a reader that
+    // can wait (the link's bytes stay in the link) holds back while many wait.
+    [[nodiscard]] qint64 queuedBytes() const { return m_queuedBytes.load(); }
 
 signals:
     // Recording stopped because the file could not be written.
@@ -72,4 +75,5 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_failed = false;
     std::atomic<qint64> m_fileSize = 0;
+    std::atomic<qint64> m_queuedBytes = 0;
 };

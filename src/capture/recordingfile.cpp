@@ -8,10 +8,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -24,11 +27,18 @@ QString systemReason()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Writes all of the bytes at the offset, going on after short writes.
-bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset)
+// Writes all of the pieces one after the other from the offset, going on
+// after short writes.
+bool writeAllAt(int fd, std::array<iovec, 2> pieces, qint64 offset)
 {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, std::size_t(size), off_t(offset));
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        if (pieces[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        const ssize_t written =
+            ::pwritev(fd, pieces.data() + first, int(pieces.size() - first), off_t(offset));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -38,11 +48,22 @@ bool writeAllAt(int fd, const char *data, qint64 size, qint64 offset)
             errno = ENOSPC;
             return false;
         }
-        data += written;
-        size -= written;
         offset += written;
+        for (std::size_t left = std::size_t(written); left > 0;) {
+            const std::size_t taken = std::min(left, pieces[first].iov_len);
+            pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + taken;
+            pieces[first].iov_len -= taken;
+            left -= taken;
+            if (pieces[first].iov_len == 0)
+                ++first;
+        }
     }
     return true;
+}
+
+iovec piece(const char *data, qint64 size)
+{
+    return {const_cast<char *>(data), std::size_t(size)};
 }
 
 } // namespace
@@ -102,10 +123,9 @@ void TRecordingFile::open()
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0)
         throw AppError(failure(QStringLiteral("write")));
-    QByteArray empty;
-    empty.append(CaptureFileHead.data(), HeadSize);
-    empty.append(CaptureFileTail.data(), TailSize);
-    if (!writeAllAt(m_fd, empty.constData(), empty.size(), 0))
+    if (!writeAllAt(
+            m_fd,
+            {piece(CaptureFileHead.data(), HeadSize), piece(CaptureFileTail.data(), TailSize)}, 0))
         throw AppError(failure(QStringLiteral("write")));
     m_contentEnd = HeadSize;
 }
@@ -131,11 +151,10 @@ bool TRecordingFile::isEmpty() const
 
 void TRecordingFile::append(QByteArrayView elements)
 {
-    QByteArray out;
-    out.reserve(elements.size() + TailSize);
-    out.append(elements);
-    out.append(CaptureFileTail.data(), TailSize);
-    if (!writeAllAt(m_fd, out.constData(), out.size(), m_contentEnd))
+    if (!writeAllAt(
+            m_fd,
+            {piece(elements.data(), elements.size()), piece(CaptureFileTail.data(), TailSize)},
+            m_contentEnd))
         throw AppError(failure(QStringLiteral("write")));
     m_contentEnd += elements.size();
 }

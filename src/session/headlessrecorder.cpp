@@ -6,9 +6,13 @@
 
 THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
                                      QObject *parent)
-    : QObject(parent), m_settings(settings), m_statusStream(statusStream)
+    : QObject(parent), m_settings(settings), m_statusStream(statusStream),
+      m_tcp(nullptr, std::size_t(HoldBackBytes))
 {
     m_retry.setSingleShot(true);
+    m_holdBack.setSingleShot(true);
+    m_holdBack.setInterval(HoldBackCheckMs);
+    connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::readLink);
     m_statusTimer.setInterval(StatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &THeadlessRecorder::printStatus);
     m_parser.onPacket = [this](const Datagram &datagram) {
@@ -37,7 +41,8 @@ void THeadlessRecorder::connectSerial()
     m_serial.setParity(m_settings.parity);
     m_serial.setStopBits(m_settings.stopBits);
     m_serial.setFlowControl(m_settings.flowControl);
-    connect(&m_serial, &TSerialPort::dataReceived, this, [this] { take(m_serial.readAll()); });
+    m_serial.setReadLimit(HoldBackBytes / 16);
+    connect(&m_serial, &TSerialPort::dataReceived, this, &THeadlessRecorder::readLink);
     connect(&m_serial, &TSerialPort::portOpened, this,
             [this] { m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath()); });
     connect(&m_serial, &TSerialPort::portClosed, this, &THeadlessRecorder::linkEnded);
@@ -48,7 +53,7 @@ void THeadlessRecorder::connectTcp()
 {
     m_tcp.setAddress(m_settings.address);
     m_tcp.setPort(m_settings.port);
-    connect(&m_tcp, &TTcpClient::dataReceived, this, [this] { take(m_tcp.readAll()); });
+    connect(&m_tcp, &TTcpClient::dataReceived, this, &THeadlessRecorder::readLink);
     connect(&m_tcp, &TTcpClient::connecting, this,
             [this] { m_linkState = QStringLiteral("connecting"); });
     connect(&m_tcp, &TTcpClient::connected, this, [this] {
@@ -105,6 +110,24 @@ void THeadlessRecorder::scheduleTcpRetry()
     m_linkState += QStringLiteral(", next attempt in %1 s").arg(m_nextRetryMs / 1000);
     m_retry.start(m_nextRetryMs);
     m_nextRetryMs = std::min(m_nextRetryMs * 2, LastRetryMs);
+}
+
+bool THeadlessRecorder::holdBack()
+{
+    const bool hold = m_recorder.queuedBytes() >= HoldBackBytes;
+    if (hold && !m_holdBack.isActive())
+        m_holdBack.start();
+    return hold;
+}
+
+void THeadlessRecorder::readLink()
+{
+    if (m_settings.kind == Connection::Kind::Tcp) {
+        m_tcp.holdDelivery(holdBack());
+        take(m_tcp.readAll());
+    } else if (!holdBack()) {
+        take(m_serial.readAll());
+    }
 }
 
 void THeadlessRecorder::take(const QByteArray &bytes)

@@ -35,6 +35,11 @@ public:
     static constexpr int FirstRetryMs = 1000;
     static constexpr int LastRetryMs = 30000;
     static constexpr int StatusIntervalMs = 10000;
+    // While this much waits for the writing thread, the link is not read:
+    // its bytes wait in the system (a serial line's buffer, the TCP
+    // window), so memory stays flat when the disk is slower than the link.
+    static constexpr qint64 HoldBackBytes = qint64(2) * 1024 * 1024;
+    static constexpr int HoldBackCheckMs = 5;
 
     THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
                       QObject *parent = nullptr);
@@ -59,6 +64,8 @@ private:
     void openSerial();
     void openTcp();
     void scheduleTcpRetry();
+    void readLink();
+    [[nodiscard]] bool holdBack();
     void take(const QByteArray &bytes);
     void forgetDatagrams();
     void linkEnded();
@@ -72,6 +79,7 @@ private:
     TTcpClient m_tcp;
     QTimer m_retry;
     QTimer m_statusTimer;
+    QTimer m_holdBack;
     int m_nextRetryMs = FirstRetryMs;
     QString m_linkState;
     quint64 m_datagrams = 0;

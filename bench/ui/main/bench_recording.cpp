@@ -215,6 +215,7 @@ struct RecorderRun
 {
     double seconds = 0;
     qint64 resident = -1;
+    qint64 anonymous = -1;
     qint64 peak = -1;
     QByteArray status;
 };
@@ -246,6 +247,7 @@ RecorderRun recorderRun(const QString &folder, const QString &traffic, int times
     QThread::msleep(1000);
     const QString pid = QString::number(recorder.processId());
     run.resident = vmFigure(pid, "VmRSS");
+    run.anonymous = vmFigure(pid, "RssAnon");
     run.peak = vmFigure(pid, "VmHWM");
     recorder.terminate();
     recorder.waitForFinished(30000);
@@ -296,7 +298,9 @@ int main(int argc, char **argv)
     std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f (target >= %.1f) %s\n",
                 mb / plain, mb / recorder.seconds, plain / recorder.seconds, MinRatio,
                 verdict(plain / recorder.seconds >= MinRatio));
-    std::printf("resident memory (MB)        %12s   %8.1f\n", "", double(recorder.resident) / 1e6);
+    std::printf("resident memory (MiB)       %12s   %8.1f (anonymous %.1f)\n", "",
+                double(recorder.resident) / (1024.0 * 1024.0),
+                double(recorder.anonymous) / (1024.0 * 1024.0));
     std::printf("last status: %s\n\n", recorder.status.split('\n').last().constData());
 
     if (longMegabytes > 0) {
@@ -304,9 +308,10 @@ int main(int argc, char **argv)
         const RecorderRun longRun =
             recorderRun(folder, traffic, times, dir.filePath(QStringLiteral("long.xml")));
         const double resident = double(longRun.resident) / (1024.0 * 1024.0);
-        std::printf("recorder, long run of %.0f MB: %.1f MB/s, resident %.1f MiB, peak %.1f MiB "
-                    "(target <= %.0f MiB) %s\n",
+        std::printf("recorder, long run of %.0f MB: %.1f MB/s, resident %.1f MiB (anonymous "
+                    "%.1f MiB), peak %.1f MiB (target <= %.0f MiB) %s\n",
                     double(times) * mb, double(times) * mb / longRun.seconds, resident,
+                    double(longRun.anonymous) / (1024.0 * 1024.0),
                     double(longRun.peak) / (1024.0 * 1024.0), MaxRecorderMegabytes,
                     verdict(resident <= MaxRecorderMegabytes));
         std::printf("last status: %s\n", longRun.status.split('\n').last().constData());
