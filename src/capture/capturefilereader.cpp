@@ -105,13 +105,18 @@ bool TCaptureFileReader::recoverDamagedTail()
         keep = lastEnd + qsizetype(std::strlen(DatagramEndTag));
     else if (rootStart >= 0)
         keep = rootStart + qsizetype(std::strlen(RootStartTag));
-    // A file whose root was closed was finished: it is malformed, not cut off.
-    if (keep < 0 || m_bytes.indexOf(RootEndTag, keep) >= 0)
+    if (keep < 0)
         return false;
+    m_document->reset();
+    // A file whose root was closed was finished: it is malformed, not cut
+    // off, unless a recording was caught in the middle of an append the
+    // first time and has been completed since.
+    if (m_bytes.indexOf(RootEndTag, keep) >= 0)
+        return bool(m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()),
+                                                    ParseOptions));
     const qsizetype size = m_bytes.size();
     m_bytes.truncate(keep);
     m_bytes.append(RootEndTag);
-    m_document->reset();
     if (!m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions))
         return false;
     m_droppedBytes = size - keep;
