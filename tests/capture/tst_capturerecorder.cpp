@@ -4,15 +4,12 @@
 #include "capture/tarvelparser.h"
 #include "capturerows.h"
 #include "core/apperror.h"
+#include "filesizelimit.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,27 +50,6 @@ QStringList openedRows(const QString &path, qsizetype *dropped = nullptr)
     reader.HandOver(opened);
     return CaptureRows(opened.capture());
 }
-
-// Limits the size of files this process writes, for the scope; a write
-// past it fails as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_saved{};
-};
 
 } // namespace
 

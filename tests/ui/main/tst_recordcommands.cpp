@@ -1,5 +1,6 @@
 #include "capture/capturefilereader.h"
 #include "capture/capturerows.h"
+#include "capture/filesizelimit.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -103,6 +104,29 @@ private slots:
         QVERIFY(status->panelText(TStatusBar::VersionPanel).startsWith(u"ver."_s));
         QCOMPARE(fileRows(m_dir.filePath(u"rec.xml"_s)), traffic);
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // A disk that fills up stops recording with a message; the window goes on.
+    void aFullDiskStopsRecordingWithAMessage()
+    {
+        TfMainTarvelTerm window;
+        window.show();
+        QAction *record = fileMenuItem(window, "mimRecord");
+        {
+            const FileSizeLimit limit(4096);
+            record->trigger();
+            QVERIFY(window.recordCommands().recorder().isRecording());
+            for (int i = 0; i < 200; ++i)
+                window.session().SendData("HELLO WORLD\r", false);
+            QTRY_COMPARE(m_messages.size(), 1);
+        }
+        QVERIFY2(m_messages.first().startsWith(u"Nahrávání bylo zastaveno. "_s),
+                 qPrintable(m_messages.first()));
+        QVERIFY(m_messages.first().contains(m_dir.filePath(u"rec.xml"_s)));
+        QVERIFY(record->isVisible());
+        QVERIFY(window.statusPanels()->panelText(TStatusBar::VersionPanel).startsWith(u"ver."_s));
+        window.session().SendData("AFTER\r", false);
+        QCOMPARE(window.parser().capture().size(), 201u);
     }
 
     // A recording cut off in an append opens, with a note of what was left out.
