@@ -21,6 +21,12 @@ constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_comments | p
 // The clock is read once per this many nodes.
 constexpr qsizetype NodesPerClockCheck = 256;
 
+// A recording killed halfway through an append ends after its last whole
+// element without these.
+constexpr const char *DatagramEndTag = "</datagram>";
+constexpr const char *RootStartTag = "<data>";
+constexpr const char *RootEndTag = "</data>";
+
 // The direction named exactly "Rx" or "Tx"; anything else is not one.
 bool readDirection(const char *text, Direction &direction)
 {
@@ -58,18 +64,11 @@ qint64 datagramTime(const pugi::xml_node &datagram)
 TCaptureFileReader::TCaptureFileReader(const QString &fileName)
     : m_fileName(fileName), m_document(std::make_unique<pugi::xml_document>())
 {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        m_bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    file.close();
-
+    m_bytes = readWhole();
     // Parsed in place: the document's texts point into m_bytes.
     const pugi::xml_parse_result result =
         m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions);
-    if (!result)
+    if (!result && !recoverDamagedTail())
         throw AppError(QStringLiteral("Cannot parse file \"%1\". %2 at offset %3.")
                            .arg(fileName, QString::fromUtf8(result.description()))
                            .arg(qint64(result.offset)));
@@ -80,6 +79,49 @@ TCaptureFileReader::TCaptureFileReader(const QString &fileName)
 }
 
 TCaptureFileReader::~TCaptureFileReader() = default;
+
+QByteArray TCaptureFileReader::readWhole() const
+{
+    QFile file(m_fileName);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, file.errorString()));
+    return bytes;
+}
+
+bool TCaptureFileReader::recoverDamagedTail()
+{
+    // The failed parse changed the bytes in place: read them again. A
+    // recording that goes on may have grown meanwhile; the tail is judged
+    // on what is read now.
+    m_bytes = readWhole();
+    const qsizetype lastEnd = m_bytes.lastIndexOf(DatagramEndTag);
+    const qsizetype rootStart = m_bytes.indexOf(RootStartTag);
+    qsizetype keep = -1;
+    if (lastEnd >= 0)
+        keep = lastEnd + qsizetype(std::strlen(DatagramEndTag));
+    else if (rootStart >= 0)
+        keep = rootStart + qsizetype(std::strlen(RootStartTag));
+    if (keep < 0)
+        return false;
+    m_document->reset();
+    // A file whose root was closed was finished: it is malformed, not cut
+    // off, unless a recording was caught in the middle of an append the
+    // first time and has been completed since.
+    if (m_bytes.indexOf(RootEndTag, keep) >= 0)
+        return bool(m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()),
+                                                    ParseOptions));
+    const qsizetype size = m_bytes.size();
+    m_bytes.truncate(keep);
+    m_bytes.append(RootEndTag);
+    if (!m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions))
+        return false;
+    m_droppedBytes = size - keep;
+    return true;
+}
 
 QByteArray TCaptureFileReader::datagramBytes(const pugi::xml_node &datagram, qsizetype number) const
 {

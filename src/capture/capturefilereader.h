@@ -28,6 +28,11 @@ public:
     // Reads and parses the file. Throws AppError with the reason when the
     // file cannot be read, and with the parser's description and the byte
     // offset when it is not well-formed XML.
+    //
+    // A recording cut off in the middle of an append is the exception: when
+    // the root `data` was never closed and everything up to the end of the
+    // last whole `datagram` element is well-formed, the file is read up to
+    // there and droppedBytes() tells how many bytes after it were left out.
     explicit TCaptureFileReader(const QString &fileName);
     ~TCaptureFileReader();
     TCaptureFileReader(const TCaptureFileReader &) = delete;
@@ -36,6 +41,8 @@ public:
     // The root's child nodes of every kind (elements, text, comments,
     // processing instructions): the length of a progress bar over HandOver.
     [[nodiscard]] qsizetype nodeCount() const { return m_nodeCount; }
+    // The bytes of a damaged tail left out; 0 for a whole file.
+    [[nodiscard]] qsizetype droppedBytes() const { return m_droppedBytes; }
 
     // `time` is Datagram::NoTime for a datagram without one.
     using Sink = std::function<void(QByteArrayView data, Direction direction, qint64 time)>;
@@ -63,6 +70,10 @@ public:
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 
 private:
+    [[nodiscard]] QByteArray readWhole() const;
+    // Reads the file again and parses it up to its last whole datagram
+    // element; false when it is not a recording with a damaged tail.
+    bool recoverDamagedTail();
     // The bytes of a `datagram` element's `data`; the number names it in
     // an error.
     [[nodiscard]] QByteArray datagramBytes(const pugi::xml_node &datagram, qsizetype number) const;
@@ -72,4 +83,5 @@ private:
     QByteArray m_bytes;
     std::unique_ptr<pugi::xml_document> m_document;
     qsizetype m_nodeCount = 0;
+    qsizetype m_droppedBytes = 0;
 };

@@ -26,14 +26,7 @@ public:
 
     void append(std::string_view text) { m_buffer.append(text.data(), qsizetype(text.size())); }
 
-    void appendTime(qint64 time) { AppendUtcTime(m_buffer, time); }
-
-    void appendHex(QByteArrayView bytes)
-    {
-        const qsizetype start = m_buffer.size();
-        m_buffer.resize(start + 2 * bytes.size());
-        WriteHex(m_buffer.data() + start, bytes);
-    }
+    void appendDatagram(const Datagram &datagram) { AppendDatagramElement(m_buffer, datagram); }
 
     void flushIfFull()
     {
@@ -72,26 +65,32 @@ template <typename DatagramAt>
 void writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramAt)
 {
     CaptureWriter writer(fileName);
-    writer.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>");
+    writer.append(CaptureFileHead);
     for (quint64 i = 0; i < count; ++i) {
-        const Datagram datagram = datagramAt(i);
-        writer.append(datagram.direction == Direction::Rx ? "<datagram direction=\"Rx\" data=\""
-                                                          : "<datagram direction=\"Tx\" data=\"");
-        writer.appendHex(datagram.data);
-        writer.append(datagram.valid ? "\" valid=\"True\"" : "\" valid=\"False\"");
-        if (datagram.hasTime()) {
-            writer.append(" time=\"");
-            writer.appendTime(datagram.time);
-            writer.append("\"");
-        }
-        writer.append("></datagram>");
+        writer.appendDatagram(datagramAt(i));
         writer.flushIfFull();
     }
-    writer.append("</data>\r\n");
+    writer.append(CaptureFileTail);
     writer.commit();
 }
 
 } // namespace
+
+void AppendDatagramElement(QByteArray &out, const Datagram &datagram)
+{
+    out.append(datagram.direction == Direction::Rx ? "<datagram direction=\"Rx\" data=\""
+                                                   : "<datagram direction=\"Tx\" data=\"");
+    const qsizetype start = out.size();
+    out.resize(start + 2 * datagram.data.size());
+    WriteHex(out.data() + start, datagram.data);
+    out.append(datagram.valid ? "\" valid=\"True\"" : "\" valid=\"False\"");
+    if (datagram.hasTime()) {
+        out.append(" time=\"");
+        AppendUtcTime(out, datagram.time);
+        out.append('"');
+    }
+    out.append("></datagram>");
+}
 
 void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
 {

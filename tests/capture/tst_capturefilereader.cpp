@@ -270,6 +270,56 @@ private slots:
         }
     }
 
+    // A recording cut off in the middle of an append: every whole datagram
+    // is read and the bytes after the last one are counted as dropped.
+    void aDamagedTailIsDroppedAndCounted_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("datagrams");
+        QTest::addColumn<qsizetype>("dropped");
+
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
+        const QByteArray a = "<datagram direction=\"Rx\" data=\"" + FrameA.toHex().toUpper() +
+                             "\" valid=\"True\"></datagram>";
+        const QByteArray cut = "<datagram direction=\"Tx\" da";
+        QTest::newRow("an unfinished element") << head + a + a + cut << 2 << qsizetype(cut.size());
+        QTest::newRow("a half closing tag") << head + a + "</da" << 1 << qsizetype(4);
+        QTest::newRow("no closing tag") << head + a << 1 << qsizetype(0);
+        QTest::newRow("the first element unfinished") << head + cut << 0 << qsizetype(cut.size());
+        QTest::newRow("zeros after a power loss")
+            << head + a + QByteArray(100, '\0') << 1 << qsizetype(100);
+    }
+    void aDamagedTailIsDroppedAndCounted()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, datagrams);
+        QFETCH(qsizetype, dropped);
+
+        const TCaptureFileReader reader(writeFile(m_dir, content));
+        QCOMPARE(reader.droppedBytes(), dropped);
+        TTarvelParser opened;
+        QCOMPARE(reader.HandOver(opened), qsizetype(datagrams));
+        QCOMPARE(captureRows(opened), QStringList(datagrams, "Rx " + hex(FrameA) + " valid"));
+    }
+
+    // Only a tail after the last whole element is forgiven: a fault before
+    // it, or a file whose root was closed, is still an error.
+    void aFaultBeforeTheTailIsStillAnError_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray a = "<datagram direction=\"Rx\" data=\"41\"></datagram>";
+        QTest::newRow("a fault before the last element")
+            << QByteArray("<data><datagram direction=Rx></datagram>" + a + "<datag");
+        QTest::newRow("an unfinished element before a closed root")
+            << QByteArray("<data>" + a + "<datagram direction=\"Rx\"></data>");
+        QTest::newRow("no root") << QByteArray("<datagram direction=\"Rx\" da");
+    }
+    void aFaultBeforeTheTailIsStillAnError()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY_THROWS_EXCEPTION(AppError, TCaptureFileReader(writeFile(m_dir, content)));
+    }
+
     void aPairThatIsNotHexStopsThereAndKeepsWhatCameBefore()
     {
         const QByteArray content =

@@ -38,7 +38,11 @@ const QList<MessageKey> &MessageKeys()
                                         PresetDataInvalid,
                                         GroupCaption,
                                         Removed,
-                                        Undo};
+                                        Undo,
+                                        RecordingFailed,
+                                        RecordingStatus,
+                                        RecordingSizeLimit,
+                                        DamagedTailDropped};
     return keys;
 }
 

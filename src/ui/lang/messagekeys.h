@@ -96,6 +96,16 @@ inline constexpr MessageKey GroupCaption{u"GroupCaption", u"Název skupiny:"};
 // The status-bar note after a preset or group was removed, and its link.
 inline constexpr MessageKey Removed{u"Removed", u"Odstraněno"};
 inline constexpr MessageKey Undo{u"Undo", u"Vrátit"};
+// %s stands for the reason.
+inline constexpr MessageKey RecordingFailed{u"RecordingFailed", u"Nahrávání bylo zastaveno. %s"};
+// The status bar while recording: %s stands for the file's name, %d for its
+// size in kilobytes.
+inline constexpr MessageKey RecordingStatus{u"RecordingStatus", u"Nahrávání %s: %d kB"};
+inline constexpr MessageKey RecordingSizeLimit{
+    u"RecordingSizeLimit", u"Největší velikost souboru nahrávky v MB (0 bez omezení):"};
+// %d stands for the bytes left out.
+inline constexpr MessageKey DamagedTailDropped{
+    u"DamagedTailDropped", u"Konec souboru byl poškozen: posledních %d bajtů bylo vynecháno."};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWindow>
 
@@ -42,16 +43,6 @@ CaptureFileDialog &fileDialog()
 {
     static CaptureFileDialog instance;
     return instance;
-}
-
-QString askFileName(QWidget *parent, const CaptureFileDialogRequest &request)
-{
-    return fileDialog() ? fileDialog()(parent, request) : defaultDialog(parent, request);
-}
-
-QString dataFilter()
-{
-    return QStringLiteral("XML data (*.xml)");
 }
 
 int gaugeValue(qsizetype value)
@@ -118,6 +109,16 @@ void SetCaptureFileDialog(CaptureFileDialog dialog)
     fileDialog() = std::move(dialog);
 }
 
+QString AskCaptureFileName(QWidget *parent, const CaptureFileDialogRequest &request)
+{
+    return fileDialog() ? fileDialog()(parent, request) : defaultDialog(parent, request);
+}
+
+QString CaptureFileFilter()
+{
+    return QStringLiteral("XML data (*.xml)");
+}
+
 TCaptureCommands::TCaptureCommands(TTerminalSession &session, TTerminalLogView *log,
                                    QWidget *window)
     : QObject(window), m_session(session), m_parser(session.parser()), m_log(log), m_window(window)
@@ -144,8 +145,9 @@ void TCaptureCommands::aSaveShownExecute()
 
 void TCaptureCommands::saveAsked(void (TCaptureCommands::*save)(const QString &))
 {
-    const QString fileName = askFileName(
-        m_window, {CaptureFileDialogRequest::Kind::Save, QStringLiteral("data.xml"), dataFilter()});
+    const QString fileName =
+        AskCaptureFileName(m_window, {CaptureFileDialogRequest::Kind::Save,
+                                      QStringLiteral("data.xml"), CaptureFileFilter()});
     if (fileName.isEmpty())
         return;
     RunReportingErrors(m_window, [this, save, &fileName] { (this->*save)(fileName); });
@@ -153,8 +155,8 @@ void TCaptureCommands::saveAsked(void (TCaptureCommands::*save)(const QString &)
 
 void TCaptureCommands::aOpenDataExecute()
 {
-    const QString fileName =
-        askFileName(m_window, {CaptureFileDialogRequest::Kind::Open, QString(), dataFilter()});
+    const QString fileName = AskCaptureFileName(
+        m_window, {CaptureFileDialogRequest::Kind::Open, QString(), CaptureFileFilter()});
     if (fileName.isEmpty())
         return;
     RunReportingErrors(m_window, [this, &fileName] { OpenData(fileName); });
@@ -186,9 +188,13 @@ void TCaptureCommands::OpenData(const QString &fileName)
         gauge->reset();
     }
     const BatchUpdate batch(m_log);
+    m_opening = true;
+    const auto opened = qScopeGuard([this] { m_opening = false; });
     reader.HandOver(m_parser, [&progress](qsizetype steps) {
         if (TfProgressSimple *gauge = progress.window())
             gauge->setProgress(gaugeValue(steps));
         QCoreApplication::processEvents(KeepPainting);
     });
+    if (reader.droppedBytes() > 0)
+        emit damagedTailDropped(reader.droppedBytes());
 }

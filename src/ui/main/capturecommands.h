@@ -31,6 +31,10 @@ using CaptureFileDialog =
 // Replaces the file dialogs of the capture commands (tests answer without a
 // window); an empty function restores the dialogs.
 void SetCaptureFileDialog(CaptureFileDialog dialog);
+// Asks through the dialog set above, else through the file dialogs.
+[[nodiscard]] QString AskCaptureFileName(QWidget *parent, const CaptureFileDialogRequest &request);
+// The dialogs' filter for XML data files.
+[[nodiscard]] QString CaptureFileFilter();
 
 // The capture-file commands: saving the splitter's capture as an XML data
 // file, and opening one by handing its datagrams back to the splitter,
@@ -65,10 +69,17 @@ public:
     // arrive meanwhile (link, injection) are handed to the splitter after
     // the file's datagrams, once the opening has ended.
     void OpenData(const QString &fileName);
+    // A file is being opened: its datagrams are being handed to the splitter.
+    [[nodiscard]] bool isOpening() const { return m_opening; }
 
     QAction *aSaveData = nullptr;
     QAction *aSaveShown = nullptr;
     QAction *aOpenData = nullptr;
+
+signals:
+    // The file opened was a recording cut off in the middle of an append:
+    // this many bytes at its end were left out.
+    void damagedTailDropped(qsizetype bytes);
 
 private:
     void saveAsked(void (TCaptureCommands::*save)(const QString &));
@@ -77,4 +88,5 @@ private:
     TTarvelParser &m_parser;
     TTerminalLogView *m_log;
     QWidget *m_window;
+    bool m_opening = false;
 };

@@ -1,8 +1,11 @@
 #include "commandline.h"
 
+#include "link/portmapping.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +51,163 @@ CommandLine failure(const QString &reason)
     return commandLine;
 }
 
+// The recorder's options, apart from the window's.
+struct RecorderOptions
+{
+    QCommandLineOption record{u"record"_s,
+                              u"Record the link's datagrams to <file> without a window, until "
+                              u"SIGINT or SIGTERM; needs --serial or --tcp. Exit codes: 0 "
+                              u"stopped, 2 bad arguments, 3 the file cannot be created, 4 "
+                              u"writing the file failed (e.g. a full disk)."_s,
+                              u"file"_s};
+    QCommandLineOption serial{u"serial"_s,
+                              u"With --record: the serial port, as COM<n>, a number or a "
+                              u"device path that a port number maps to."_s,
+                              u"port"_s};
+    QCommandLineOption tcp{u"tcp"_s, u"With --record: the TCP device to connect to."_s,
+                           u"address:port"_s};
+    QCommandLineOption baud{u"baud"_s, u"With --serial: the baud rate (9600)."_s, u"rate"_s,
+                            u"9600"_s};
+    QCommandLineOption dataBits{u"data-bits"_s, u"With --serial: 5 to 8 (8)."_s, u"bits"_s, u"8"_s};
+    QCommandLineOption parity{u"parity"_s,
+                              u"With --serial: none, even, odd, mark or space (none)."_s,
+                              u"parity"_s, u"none"_s};
+    QCommandLineOption stopBits{u"stop-bits"_s, u"With --serial: 1, 1.5 or 2 (1)."_s, u"bits"_s,
+                                u"1"_s};
+    QCommandLineOption flow{u"flow"_s, u"With --serial: none, xonxoff or rtscts (none)."_s,
+                            u"control"_s, u"none"_s};
+    QCommandLineOption sizeLimit{
+        u"size-limit"_s,
+        u"With --record: rotate the file once it would pass <MB> megabytes: it is renamed "
+        u"<name>.<n>.xml with the next free number and <file> begun anew."_s,
+        u"MB"_s};
+
+    [[nodiscard]] QList<QCommandLineOption> all() const
+    {
+        return {record, serial, tcp, baud, dataBits, parity, stopBits, flow, sizeLimit};
+    }
+    [[nodiscard]] QList<QCommandLineOption> serialOnly() const
+    {
+        return {baud, dataBits, parity, stopBits, flow};
+    }
+};
+
+// The port number of COM<n>, <n> or a device path; 0 when none.
+int portNumber(const QString &text)
+{
+    bool ok = false;
+    const int number =
+        (text.startsWith(u"COM"_s, Qt::CaseInsensitive) ? text.mid(3) : text).toInt(&ok);
+    if (ok)
+        return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
+    const QString device = QFileInfo(text).canonicalFilePath();
+    for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
+        const QString path = SerialPortPath(n);
+        if (!path.isEmpty() &&
+            (path == text || (!device.isEmpty() && QFileInfo(path).canonicalFilePath() == device)))
+            return n;
+    }
+    return 0;
+}
+
+// A value from a fixed list of words, or nothing.
+template <typename Value>
+std::optional<Value> oneOf(const QString &text,
+                           std::initializer_list<std::pair<QStringView, Value>> words)
+{
+    for (const auto &[word, value] : words)
+        if (text.compare(word, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+// Reads the line settings; returns the reason when one is not taken.
+QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptions &options,
+                           RecorderSettings &settings)
+{
+    using namespace Connection;
+    settings.kind = Kind::Serial;
+    settings.comNumber = portNumber(parser.value(options.serial));
+    if (settings.comNumber == 0)
+        return u"--serial: '%1' is not COM1 to COM%2 nor a device a port number maps to."_s
+            .arg(parser.value(options.serial))
+            .arg(LastPortNumber);
+    bool ok = false;
+    settings.baudRate = parser.value(options.baud).toInt(&ok);
+    if (!ok || settings.baudRate <= 0)
+        return u"--baud: '%1' is not a baud rate."_s.arg(parser.value(options.baud));
+    settings.dataBits = parser.value(options.dataBits).toInt(&ok);
+    if (!ok || settings.dataBits < 5 || settings.dataBits > 8)
+        return u"--data-bits: '%1' is not 5 to 8."_s.arg(parser.value(options.dataBits));
+    const auto parity = oneOf<Parity>(parser.value(options.parity), {{u"none", Parity::None},
+                                                                     {u"even", Parity::Even},
+                                                                     {u"odd", Parity::Odd},
+                                                                     {u"mark", Parity::Mark},
+                                                                     {u"space", Parity::Space}});
+    const auto stopBits = oneOf<StopBits>(
+        parser.value(options.stopBits),
+        {{u"1", StopBits::One}, {u"1.5", StopBits::OneAndHalf}, {u"2", StopBits::Two}});
+    const auto flow =
+        oneOf<FlowControl>(parser.value(options.flow), {{u"none", FlowControl::None},
+                                                        {u"xonxoff", FlowControl::XonXoff},
+                                                        {u"rtscts", FlowControl::RtsCts}});
+    if (!parity)
+        return u"--parity: '%1' is not none, even, odd, mark or space."_s.arg(
+            parser.value(options.parity));
+    if (!stopBits)
+        return u"--stop-bits: '%1' is not 1, 1.5 or 2."_s.arg(parser.value(options.stopBits));
+    if (!flow)
+        return u"--flow: '%1' is not none, xonxoff or rtscts."_s.arg(parser.value(options.flow));
+    settings.parity = *parity;
+    settings.stopBits = *stopBits;
+    settings.flowControl = *flow;
+    return {};
+}
+
+QString readTcpSettings(const QString &text, RecorderSettings &settings)
+{
+    settings.kind = Connection::Kind::Tcp;
+    const qsizetype colon = text.lastIndexOf(u':');
+    bool ok = false;
+    settings.address = text.left(colon);
+    settings.port = text.mid(colon + 1).toInt(&ok);
+    QHostAddress address;
+    if (colon < 0 || !ok || settings.port < 1 || settings.port > 65535 ||
+        !address.setAddress(settings.address) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
+        return u"--tcp: '%1' is not a numeric IPv4 address and a port."_s.arg(text);
+    return {};
+}
+
+// The recorder's command line, or the reason it is not one.
+CommandLine recorderCommandLine(const QCommandLineParser &parser, const RecorderOptions &options)
+{
+    CommandLine commandLine;
+    commandLine.action = CommandLine::Action::Record;
+    RecorderSettings &settings = commandLine.recorder;
+    settings.fileName = parser.value(options.record);
+    if (parser.isSet(options.serial) == parser.isSet(options.tcp))
+        return failure(u"--record needs either --serial or --tcp."_s);
+    if (parser.isSet(options.sizeLimit)) {
+        bool ok = false;
+        const qint64 megabytes = parser.value(options.sizeLimit).toLongLong(&ok);
+        if (!ok || megabytes <= 0)
+            return failure(u"--size-limit: '%1' is not a number of megabytes."_s.arg(
+                parser.value(options.sizeLimit)));
+        settings.sizeLimit = megabytes * 1024 * 1024;
+    }
+    QString error;
+    if (parser.isSet(options.tcp)) {
+        for (const QCommandLineOption &option : options.serialOnly())
+            if (parser.isSet(option))
+                return failure(u"--%1 goes with --serial only."_s.arg(option.names().first()));
+        error = readTcpSettings(parser.value(options.tcp), settings);
+    } else {
+        error = readSerialSettings(parser, options, settings);
+    }
+    return error.isEmpty() ? commandLine : failure(error);
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList &arguments)
@@ -73,6 +233,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         u"screenshot"_s,
         u"Save a picture of the main window to <file> once it is shown, then quit."_s, u"file"_s);
     parser.addOptions({help, version, directory, launcher, inject, screenshot});
+    const RecorderOptions recorderOptions;
+    parser.addOptions(recorderOptions.all());
     parser.addPositionalArgument(u"HEX"_s, u"The bytes for --inject, in hexadecimal."_s,
                                  u"[HEX]"_s);
 
@@ -98,6 +260,11 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (!positional.isEmpty())
         return failure(u"Unexpected argument '%1'."_s.arg(positional.first()));
+    if (parser.isSet(recorderOptions.record))
+        return recorderCommandLine(parser, recorderOptions);
+    for (const QCommandLineOption &option : recorderOptions.all())
+        if (parser.isSet(option))
+            return failure(u"--%1 goes with --record only."_s.arg(option.names().first()));
     if (parser.isSet(directory) && parser.isSet(launcher))
         return failure(u"--directory and --launcher exclude each other."_s);
     commandLine.directory = parser.value(directory);

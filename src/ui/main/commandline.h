@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/injectioncommand.h"
+#include "session/recordersettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct CommandLine
         ShowHelp,
         ShowVersion,
         Inject,
+        Record,
         Fail
     };
     Action action = Action::Run;
@@ -30,6 +32,8 @@ struct CommandLine
     bool launcher = false;
     // Save a picture of the main window to this file, then quit.
     QString screenshot;
+    // Record: the file and the link, from --record and its companions.
+    RecorderSettings recorder;
 };
 
 // The exit code for arguments the program does not take (as for --inject's).

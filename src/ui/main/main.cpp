@@ -1,8 +1,11 @@
 #include "commandline.h"
+#include "core/apperror.h"
 #include "core/appversion.h"
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
+#include "session/headlessrecorder.h"
+#include "session/stopsignals.h"
 #include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
@@ -26,6 +29,30 @@ CommandLine readCommandLine(int argc, char *argv[])
     // read before any window system is touched.
     QCoreApplication app(argc, argv);
     return ParseCommandLine(QCoreApplication::arguments());
+}
+
+// The recorder without a window: a core application only, so that no
+// display is needed.
+int runRecorder(int argc, char *argv[], const CommandLine &commandLine)
+{
+    QCoreApplication app(argc, argv);
+    THeadlessRecorder recorder(commandLine.recorder, stderr);
+    const TStopSignals stopSignals;
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &recorder,
+                     &THeadlessRecorder::Stop);
+    QObject::connect(&recorder, &THeadlessRecorder::finished, &app,
+                     [](int exitCode, const QString &reason) {
+                         if (!reason.isEmpty())
+                             printLine(stderr, QStringLiteral("tarvel-terminal: ") + reason);
+                         QCoreApplication::exit(exitCode);
+                     });
+    try {
+        recorder.Start();
+    } catch (const AppError &error) {
+        printLine(stderr, QStringLiteral("tarvel-terminal: ") + error.message());
+        return THeadlessRecorder::CannotCreateFile;
+    }
+    return app.exec();
 }
 
 int runWindow(int argc, char *argv[], const CommandLine &commandLine)
@@ -65,6 +92,7 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return RunInjectCommand(commandLine.injectArguments);
     }
+    case CommandLine::Action::Record:
     case CommandLine::Action::Run:
         break;
     }
@@ -72,5 +100,7 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("tarvel-terminal: ") + error);
         return ExitBadArguments;
     }
+    if (commandLine.action == CommandLine::Action::Record)
+        return runRecorder(argc, argv, commandLine);
     return runWindow(argc, argv, commandLine);
 }

@@ -8,6 +8,7 @@
 #include "core/xmlattribute.h"
 #include "link/connectionnode.h"
 #include "logfindbar.h"
+#include "recordcommands.h"
 #include "rxbufferbox.h"
 #include "sendline.h"
 #include "statusbar.h"
@@ -19,6 +20,7 @@
 #include "ui/lang/language.h"
 #include "ui/lang/languagemenu.h"
 #include "ui/lang/localelanguage.h"
+#include "ui/lang/messagekeys.h"
 #include "ui/link/linkcommands.h"
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
@@ -111,6 +113,7 @@ void TfMainTarvelTerm::createParts()
 {
     m_linkCommands = new TLinkCommands(*m_session, this);
     m_captureCommands = new TCaptureCommands(*m_session, vstTerminal, this);
+    m_recordCommands = new TRecordCommands(*m_session, this);
     m_toolWindows = new TToolWindows(this, Image1);
     placePacketEditor();
     m_presets = new TPresetBar(config(), PageControl1, frPaket1, this);
@@ -131,7 +134,19 @@ void TfMainTarvelTerm::placePacketEditor()
 void TfMainTarvelTerm::connectParts()
 {
     TTerminalLogView *log = vstTerminal;
-    parser().onPacket = [log](const Datagram &datagram) { log->AddPacketRow(datagram); };
+    // A file being opened is not traffic: its datagrams are not recorded.
+    parser().onPacket = [this, log](const Datagram &datagram) {
+        log->AddPacketRow(datagram);
+        if (!m_captureCommands->isOpening())
+            m_recordCommands->Record(datagram);
+    };
+    connect(m_recordCommands, &TRecordCommands::statusChanged, StatusBar,
+            &TStatusBar::setRecordingText);
+    connect(m_captureCommands, &TCaptureCommands::damagedTailDropped, this,
+            [this](qsizetype bytes) {
+                SetStatusText(GetText(Messages::DamagedTailDropped)
+                                  .replace(QStringLiteral("%d"), QString::number(bytes)));
+            });
     parser().onBufferChange = [this](QByteArrayView buffer, Direction direction) {
         ParserBufferChange(buffer, direction);
     };
@@ -387,6 +402,9 @@ void TfMainTarvelTerm::buildFileMenu()
     AddActionItem(mimFile, "mimSaveShown", m_captureCommands->aSaveShown);
     AddActionItem(mimFile, "mimLoadData", m_captureCommands->aOpenData)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    AddActionItem(mimFile, "mimRecord", m_recordCommands->aRecord);
+    AddActionItem(mimFile, "mimStopRecording", m_recordCommands->aStopRecording);
+    AddActionItem(mimFile, "mimRecordSizeLimit", m_recordCommands->aRecordSizeLimit);
     mimFile->addSeparator();
     AddActionItem(mimFile, "mimClose", aClose);
 }

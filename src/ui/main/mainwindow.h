@@ -20,6 +20,7 @@ class TLogFindBar;
 class TPresetBar;
 class TPresetTabs;
 class TRepeatSender;
+class TRecordCommands;
 class TRxBufferBox;
 class TSendLine;
 class TStatusBar;
@@ -52,6 +53,7 @@ public:
     [[nodiscard]] TSendLine *sendLine() const { return Edit1; }
     [[nodiscard]] TRepeatSender &lineRepeater() const { return *m_lineRepeater; }
     [[nodiscard]] TUndoNote *undoNote() const { return m_undoNote; }
+    [[nodiscard]] TRecordCommands &recordCommands() const { return *m_recordCommands; }
 
     // Sends the send line (with CR when ticked) through the session.
     void bSendClick();
@@ -125,6 +127,7 @@ private:
     TTerminalSession *m_session = nullptr;
     TLinkCommands *m_linkCommands = nullptr;
     TCaptureCommands *m_captureCommands = nullptr;
+    TRecordCommands *m_recordCommands = nullptr;
     TToolWindows *m_toolWindows = nullptr;
     TPresetBar *m_presets = nullptr;
     TWindowPlacement *m_placement = nullptr;

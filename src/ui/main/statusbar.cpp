@@ -34,8 +34,16 @@ void TStatusBar::setPanelText(int panel, const QString &text)
     }
 }
 
+void TStatusBar::setRecordingText(const QString &text)
+{
+    m_recordingText = text;
+    update();
+}
+
 QString TStatusBar::panelText(int panel) const
 {
+    if (panel == VersionPanel && !m_recordingText.isEmpty())
+        return m_recordingText;
     return panel == VersionPanel || panel == MessagePanel ? m_texts[std::size_t(panel)] : QString();
 }
 

@@ -43,6 +43,9 @@ public:
     explicit TStatusBar(QWidget *parent = nullptr);
 
     void setPanelText(int panel, const QString &text);
+    // While not empty, shown in the version panel in place of the version.
+    void setRecordingText(const QString &text);
+    [[nodiscard]] const QString &recordingText() const { return m_recordingText; }
     [[nodiscard]] QString panelText(int panel) const;
 
     void setModemLinesSource(std::function<ModemLines()> source);
@@ -76,6 +79,7 @@ private:
     [[nodiscard]] PanelLook modemLook(const QString &name, bool on, bool open) const;
 
     std::array<QString, 2> m_texts;
+    QString m_recordingText;
     std::function<ModemLines()> m_modemLines;
     std::function<std::optional<quint8>()> m_byte;
 };

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using Action = CommandLine::Action;
+using namespace Qt::StringLiterals;
 
 // The command line: what each argument list asks for, and the real program
 // answering --version, --help, bad arguments and -C without a display.
@@ -93,6 +94,74 @@ private slots:
         }
     }
 
+    // The recorder's options: the link and its settings, or the reason
+    // they are not taken.
+    void recorderArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("detail"); // the settings, or the error
+
+        const QStringList record{"--record", "rec.xml"};
+        QTest::newRow("serial defaults")
+            << record + QStringList{"--serial", "COM5"} << "serial 5 9600 8 0 0 0 limit 0";
+        QTest::newRow("serial settings")
+            << record + QStringList{"--serial",     "7", "--baud",   "115200",
+                                    "--data-bits",  "7", "--parity", "even",
+                                    "--stop-bits",  "2", "--flow",   "rtscts",
+                                    "--size-limit", "3"}
+            << "serial 7 115200 7 1 2 2 limit 3145728";
+        QTest::newRow("a device path of the fixed table")
+            << record + QStringList{"--serial", "/dev/ttyUSB3"} << "serial 36 9600 8 0 0 0 limit 0";
+        QTest::newRow("tcp") << record + QStringList{"--tcp", "10.0.0.1:2048"}
+                             << "tcp 10.0.0.1 2048 limit 0";
+        QTest::newRow("no link") << record << "--record needs either --serial or --tcp.";
+        QTest::newRow("both links")
+            << record + QStringList{"--serial", "COM5", "--tcp", "10.0.0.1:2048"}
+            << "--record needs either --serial or --tcp.";
+        QTest::newRow("a port out of range")
+            << record + QStringList{"--serial", "COM201"}
+            << "--serial: 'COM201' is not COM1 to COM200 nor a device a port number maps to.";
+        QTest::newRow("a name for an address")
+            << record + QStringList{"--tcp", "device.local:2048"}
+            << "--tcp: 'device.local:2048' is not a numeric IPv4 address and a port.";
+        QTest::newRow("no port") << record + QStringList{"--tcp", "10.0.0.1"}
+                                 << "--tcp: '10.0.0.1' is not a numeric IPv4 address and a port.";
+        QTest::newRow("line settings with tcp")
+            << record + QStringList{"--tcp", "10.0.0.1:2048", "--baud", "9600"}
+            << "--baud goes with --serial only.";
+        QTest::newRow("bad parity") << record + QStringList{"--serial", "COM5", "--parity", "x"}
+                                    << "--parity: 'x' is not none, even, odd, mark or space.";
+        QTest::newRow("4 data bits") << record + QStringList{"--serial", "COM5", "--data-bits", "4"}
+                                     << "--data-bits: '4' is not 5 to 8.";
+        QTest::newRow("a zero limit")
+            << record + QStringList{"--serial", "COM5", "--size-limit", "0"}
+            << "--size-limit: '0' is not a number of megabytes.";
+        QTest::newRow("recorder options without --record")
+            << QStringList{"--serial", "COM5"} << "--serial goes with --record only.";
+    }
+    void recorderArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, detail);
+        const CommandLine line = ParseCommandLine(QStringList{"tarvel-terminal"} + arguments);
+        if (line.action == Action::Fail) {
+            QCOMPARE(line.error, detail);
+            return;
+        }
+        QCOMPARE(line.action, Action::Record);
+        const RecorderSettings &r = line.recorder;
+        QCOMPARE(r.fileName, u"rec.xml"_s);
+        const QString settings = r.kind == Connection::Kind::Tcp
+                                     ? u"tcp %1 %2"_s.arg(r.address).arg(r.port)
+                                     : u"serial %1 %2 %3 %4 %5 %6"_s.arg(r.comNumber)
+                                           .arg(r.baudRate)
+                                           .arg(r.dataBits)
+                                           .arg(int(r.parity))
+                                           .arg(int(r.stopBits))
+                                           .arg(int(r.flowControl));
+        QCOMPARE(settings + u" limit %1"_s.arg(r.sizeLimit), detail);
+    }
+
     void launcherFolderIsCreatedUnderTheConfigHome()
     {
         const QString home = m_dir.filePath("config-home");
@@ -115,7 +184,7 @@ private slots:
         const Run help = run({"--help"});
         QCOMPARE(help.exitCode, 0);
         for (const char *option : {"--help", "--version", "--directory", "--launcher", "--inject",
-                                   "--screenshot", "Tarvel protocol"})
+                                   "--screenshot", "--record", "--size-limit", "Tarvel protocol"})
             QVERIFY2(help.out.contains(option), option);
     }
 
@@ -125,6 +194,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--bogus"};
         QTest::newRow("missing folder") << QStringList{"-C", m_dir.filePath("missing")};
         QTest::newRow("bad direction") << QStringList{"--inject", "up", "00"};
+        QTest::newRow("a recorder without a link") << QStringList{"--record", "rec.xml"};
     }
     void badArgumentsExitWithTwo()
     {

@@ -1,0 +1,320 @@
+// Figures of recording, on a pseudo-terminal pair made by socat whose far
+// end is fed by cat from a traffic file (so the feeding costs this program
+// nothing):
+// - the session draining the link with recording off and on: drain rate,
+//   CPU seconds (user + system, the recorder's writing thread included) per
+//   MB and growth of the peak resident memory per MB (target: the rate with
+//   recording at least 0.8 times the rate without);
+// - the recorder without a window (the program with --record) against a
+//   plain reader (head -c) of the same link: the rate at which cat gets its
+//   bytes taken (target: at least 0.8 times the plain reader's);
+// - the recorder's resident memory after a long run (target: at most 20 MB
+//   after 1 GB), its file rotated every 100 MB and the parts removed.
+//
+// The traffic is numbered CR lines of 24 bytes and 12-byte format-97 frames,
+// one after the other. TARVEL_BENCH_MB sets the size of the short runs
+// (default 10), TARVEL_BENCH_LONG_MB that of the long one (default 1024;
+// 0 skips it). MB = 10^6 bytes. Exits 0 whatever the figures are.
+
+#include "capture/capturerecorder.h"
+#include "session/terminalsession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr double Megabyte = 1e6;
+constexpr double MinRatio = 0.8;
+constexpr double MaxRecorderMegabytes = 20;
+
+qint64 environmentNumber(const char *name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+QByteArray trafficBlock(quint64 bytes)
+{
+    const QByteArray frame = QByteArray::fromHex("2A610008010223148107AA0D");
+    QByteArray block;
+    block.reserve(qsizetype(bytes) + 64);
+    for (int i = 0; quint64(block.size()) < bytes; ++i)
+        block += "L" + QByteArray::number(i).rightJustified(10, '0') + " temperature\r" + frame;
+    block.truncate(qsizetype(bytes));
+    return block;
+}
+
+double cpuSeconds()
+{
+    rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A "Vm...: n kB" figure of a process, in bytes; -1 when unknown.
+qint64 vmFigure(const QString &pid, const char *name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// socat's pseudo-terminal pair: COM5 of the mapping folder and its peer.
+class PtyLink
+{
+public:
+    explicit PtyLink(const QString &folder) : m_folder(folder)
+    {
+        m_socat.start(QStringLiteral("socat"),
+                      {QStringLiteral("pty,raw,echo=0,link=%1").arg(port()),
+                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peer())});
+        for (int i = 0; i < 500 && !(QFileInfo::exists(port()) && QFileInfo::exists(peer())); ++i)
+            QThread::msleep(10);
+    }
+    ~PtyLink()
+    {
+        m_socat.terminate();
+        if (!m_socat.waitForFinished(3000))
+            m_socat.kill();
+        m_socat.waitForFinished(3000);
+    }
+    PtyLink(const PtyLink &) = delete;
+    PtyLink &operator=(const PtyLink &) = delete;
+
+    [[nodiscard]] QString port() const { return m_folder + QStringLiteral("/COM5"); }
+    [[nodiscard]] QString peer() const { return m_folder + QStringLiteral("/peer"); }
+
+    // Starts cat writing the file `times` over to the peer.
+    void feed(QProcess &feeder, const QString &traffic, int times = 1) const
+    {
+        QStringList files;
+        for (int i = 0; i < times; ++i)
+            files << traffic;
+        feeder.setStandardOutputFile(peer());
+        feeder.start(QStringLiteral("cat"), files);
+        feeder.waitForStarted();
+    }
+
+private:
+    QString m_folder;
+    QProcess m_socat;
+};
+
+struct SessionRun
+{
+    double seconds = 0;
+    double cpu = 0;
+    double memory = 0;
+    bool complete = false;
+};
+
+// The session drains the link until every byte is in; with a file name,
+// every datagram is recorded to it.
+SessionRun sessionRun(const QString &folder, const QString &traffic, quint64 bytes,
+                      const QString &recording)
+{
+    SessionRun run;
+    PtyLink link(folder);
+    TTerminalSession session;
+    TCaptureRecorder recorder;
+    if (!recording.isEmpty()) {
+        recorder.Start(recording);
+        session.parser().onPacket = [&recorder](const Datagram &d) { recorder.Append(d); };
+    }
+    pugi::xml_node node = session.config().root().append_child("connection");
+    node.append_attribute("type") = "serial";
+    node.append_attribute("port") = 5;
+    node.append_attribute("baudrate") = 115200;
+    session.OpenConnection(node);
+
+    ::malloc_trim(0);
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+    const qint64 peakBefore = vmFigure(QStringLiteral("self"), "VmHWM");
+    const double cpuBefore = cpuSeconds();
+
+    quint64 received = 0;
+    QEventLoop loop;
+    QObject::connect(&session, &TTerminalSession::received, &loop, [&](qsizetype count) {
+        received += quint64(count);
+        if (received >= bytes)
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    QProcess feeder;
+    clock.start();
+    link.feed(feeder, traffic);
+    loop.exec();
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    recorder.Stop();
+    run.cpu = cpuSeconds() - cpuBefore;
+    run.memory = double(vmFigure(QStringLiteral("self"), "VmHWM") - peakBefore);
+    run.complete = received >= bytes;
+    feeder.waitForFinished(5000);
+    return run;
+}
+
+// How long the feeder takes to hand the traffic to the reader of the link.
+double feedSeconds(const PtyLink &link, const QString &traffic, int times)
+{
+    QElapsedTimer clock;
+    QProcess feeder;
+    clock.start();
+    link.feed(feeder, traffic, times);
+    while (!feeder.waitForFinished(200))
+        QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+QProcessEnvironment recorderEnvironment(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARVEL_COM_DIR"), folder);
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
+double plainReaderSeconds(const QString &folder, const QString &traffic, quint64 bytes)
+{
+    PtyLink link(folder);
+    QProcess head;
+    head.setStandardOutputFile(QStringLiteral("/dev/null"));
+    head.start(QStringLiteral("head"), {QStringLiteral("-c"), QString::number(bytes), link.port()});
+    head.waitForStarted();
+    QThread::msleep(200);
+    const double seconds = feedSeconds(link, traffic, 1);
+    head.waitForFinished(10000);
+    return seconds;
+}
+
+struct RecorderRun
+{
+    double seconds = 0;
+    qint64 resident = -1;
+    qint64 anonymous = -1;
+    qint64 peak = -1;
+    QByteArray status;
+};
+
+RecorderRun recorderRun(const QString &folder, const QString &traffic, int times,
+                        const QString &recording)
+{
+    RecorderRun run;
+    PtyLink link(folder);
+    QProcess recorder;
+    recorder.setProcessEnvironment(recorderEnvironment(folder));
+    recorder.start(QStringLiteral(TARVEL_PROGRAM),
+                   {QStringLiteral("--record"), recording, QStringLiteral("--serial"),
+                    QStringLiteral("COM5"), QStringLiteral("--baud"), QStringLiteral("115200"),
+                    QStringLiteral("--size-limit"), QStringLiteral("100")});
+    recorder.waitForStarted();
+    QThread::msleep(500);
+    // Parts rotated away are removed as they come, so that a long run
+    // does not fill the disk.
+    QTimer cleaner;
+    QObject::connect(&cleaner, &QTimer::timeout, [&recording] {
+        const QFileInfo info(recording);
+        for (const QString &part :
+             info.dir().entryList({info.completeBaseName() + QStringLiteral(".*.xml")}))
+            QFile::remove(info.dir().filePath(part));
+    });
+    cleaner.start(1000);
+    run.seconds = feedSeconds(link, traffic, times);
+    QThread::msleep(1000);
+    const QString pid = QString::number(recorder.processId());
+    run.resident = vmFigure(pid, "VmRSS");
+    run.anonymous = vmFigure(pid, "RssAnon");
+    run.peak = vmFigure(pid, "VmHWM");
+    recorder.terminate();
+    recorder.waitForFinished(30000);
+    run.status = recorder.readAllStandardError().trimmed();
+    return run;
+}
+
+const char *verdict(bool pass)
+{
+    return pass ? "ok" : "MISSED";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const quint64 bytes = quint64(environmentNumber("TARVEL_BENCH_MB", 10)) * 1000000;
+    const qint64 longMegabytes = environmentNumber("TARVEL_BENCH_LONG_MB", 1024);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    qputenv("TARVEL_COM_DIR", QFile::encodeName(folder));
+    const QString traffic = dir.filePath(QStringLiteral("traffic.bin"));
+    {
+        QFile file(traffic);
+        if (!file.open(QIODevice::WriteOnly))
+            return 0;
+        file.write(trafficBlock(bytes));
+    }
+    const double mb = double(bytes) / Megabyte;
+    std::printf("recording, pseudo-terminal, %.0f MB of traffic\n\n", mb);
+
+    const SessionRun off = sessionRun(folder, traffic, bytes, {});
+    const SessionRun on = sessionRun(folder, traffic, bytes, dir.filePath(QStringLiteral("s.xml")));
+    std::printf("session                 recording off   recording on\n");
+    std::printf("drain rate (MB/s)       %13.1f   %12.1f   ratio %.2f (target >= %.1f) %s\n",
+                mb / off.seconds, mb / on.seconds, off.seconds / on.seconds, MinRatio,
+                verdict(off.seconds / on.seconds >= MinRatio));
+    std::printf("CPU s per MB            %13.4f   %12.4f\n", off.cpu / mb, on.cpu / mb);
+    std::printf("peak memory per MB (MB) %13.2f   %12.2f\n", off.memory / bytes, on.memory / bytes);
+    std::printf("every byte in           %13s   %12s\n\n", off.complete ? "yes" : "NO",
+                on.complete ? "yes" : "NO");
+
+    const double plain = plainReaderSeconds(folder, traffic, bytes);
+    const RecorderRun recorder =
+        recorderRun(folder, traffic, 1, dir.filePath(QStringLiteral("r.xml")));
+    std::printf("recorder without a window   plain reader   recorder\n");
+    std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f (target >= %.1f) %s\n",
+                mb / plain, mb / recorder.seconds, plain / recorder.seconds, MinRatio,
+                verdict(plain / recorder.seconds >= MinRatio));
+    std::printf("resident memory (MiB)       %12s   %8.1f (anonymous %.1f)\n", "",
+                double(recorder.resident) / (1024.0 * 1024.0),
+                double(recorder.anonymous) / (1024.0 * 1024.0));
+    std::printf("last status: %s\n\n", recorder.status.split('\n').last().constData());
+
+    if (longMegabytes > 0) {
+        const int times = int(std::max<qint64>(1, longMegabytes * 1000000 / qint64(bytes)));
+        const RecorderRun longRun =
+            recorderRun(folder, traffic, times, dir.filePath(QStringLiteral("long.xml")));
+        const double resident = double(longRun.resident) / (1024.0 * 1024.0);
+        std::printf("recorder, long run of %.0f MB: %.1f MB/s, resident %.1f MiB (anonymous "
+                    "%.1f MiB), peak %.1f MiB (target <= %.0f MiB) %s\n",
+                    double(times) * mb, double(times) * mb / longRun.seconds, resident,
+                    double(longRun.anonymous) / (1024.0 * 1024.0),
+                    double(longRun.peak) / (1024.0 * 1024.0), MaxRecorderMegabytes,
+                    verdict(resident <= MaxRecorderMegabytes));
+        std::printf("last status: %s\n", longRun.status.split('\n').last().constData());
+    }
+    return 0;
+}

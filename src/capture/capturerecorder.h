@@ -1,0 +1,79 @@
+#pragma once
+
+#include "datagram.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TRecordingFile;
+
+// Records datagrams to a data file as they are cut. The caller's thread
+// only queues the datagrams' bytes; a thread of its own formats them and
+// writes them (see TRecordingFile for the file's form and its rotation).
+// What was queued is written within WriteIntervalMs and reaches the disk
+// (fdatasync) within about a second, and all of it when recording stops, so
+// a crash or a power loss costs at most the last second of traffic.
+//
+// A write that fails (a full disk, a vanished folder) stops recording;
+// failed() tells why, on the thread that owns the recorder.
+class TCaptureRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WriteIntervalMs = 200;
+    static constexpr int SyncIntervalMs = 500;
+
+    explicit TCaptureRecorder(QObject *parent = nullptr);
+    ~TCaptureRecorder() override;
+
+    // Begins recording to the file, emptying it when it exists; stops a
+    // recording in progress first. `sizeLimit` in bytes, 0 for none. Throws
+    // AppError when the file cannot be created.
+    void Start(const QString &fileName, qint64 sizeLimit = 0);
+    // Writes what waits, syncs and closes the file; the file is complete
+    // when this returns. Does nothing when not recording.
+    void Stop();
+
+    [[nodiscard]] bool isRecording() const { return m_writer != nullptr; }
+    [[nodiscard]] const QString &fileName() const { return m_fileName; }
+    // The current file's size on disk, as last written.
+    [[nodiscard]] qint64 fileSize() const { return m_fileSize.load(); }
+
+    // Queues the datagram for the file; ignored when not recording.
+    void Append(const Datagram &datagram);
+    // Bytes queued and not yet taken by the writing thread: a reader that
+    // can wait (the link's bytes stay in the link) holds back while many wait.
+    [[nodiscard]] qint64 queuedBytes() const { return m_queuedBytes.load(); }
+
+signals:
+    // Recording stopped because the file could not be written.
+    void failed(const QString &reason);
+    // The file passed its size limit and was renamed to `part`.
+    void rotated(const QString &part);
+
+private:
+    void writeLoop(std::shared_ptr<TRecordingFile> file);
+    [[nodiscard]] bool takeQueue(QByteArray &batch);
+    void writeBatch(TRecordingFile &file, const QByteArray &batch, QByteArray &elements);
+    void reportFailure(const QString &reason);
+    void joinWriter();
+
+    QString m_fileName;
+    std::unique_ptr<std::thread> m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // Datagrams waiting for the writer, each a fixed header and its bytes.
+    QByteArray m_queue;
+    bool m_stopping = false;
+    std::atomic<bool> m_failed = false;
+    std::atomic<qint64> m_fileSize = 0;
+    std::atomic<qint64> m_queuedBytes = 0;
+};

@@ -1,0 +1,196 @@
+#include "recordingfile.h"
+
+#include "capturefilewriter.h"
+#include "core/apperror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 HeadSize = qint64(CaptureFileHead.size());
+constexpr qint64 TailSize = qint64(CaptureFileTail.size());
+
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes all of the pieces one after the other from the offset, going on
+// after short writes.
+bool writeAllAt(int fd, std::array<iovec, 2> pieces, qint64 offset)
+{
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        if (pieces[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        const ssize_t written =
+            ::pwritev(fd, pieces.data() + first, int(pieces.size() - first), off_t(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        offset += written;
+        for (std::size_t left = std::size_t(written); left > 0;) {
+            const std::size_t taken = std::min(left, pieces[first].iov_len);
+            pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + taken;
+            pieces[first].iov_len -= taken;
+            left -= taken;
+            if (pieces[first].iov_len == 0)
+                ++first;
+        }
+    }
+    return true;
+}
+
+iovec piece(const char *data, qint64 size)
+{
+    return {const_cast<char *>(data), std::size_t(size)};
+}
+
+} // namespace
+
+TRecordingFile::TRecordingFile(const QString &fileName, qint64 sizeLimit)
+    : m_fileName(fileName), m_sizeLimit(sizeLimit)
+{
+    m_nextPart = nextPartNumber();
+    open();
+}
+
+TRecordingFile::~TRecordingFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString TRecordingFile::PartName(const QString &fileName, int number)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? fileName : fileName.chopped(suffix.size() + 1);
+    return suffix.isEmpty() ? QStringLiteral("%1.%2").arg(base).arg(number)
+                            : QStringLiteral("%1.%2.%3").arg(base).arg(number).arg(suffix);
+}
+
+int TRecordingFile::nextPartNumber() const
+{
+    if (m_sizeLimit <= 0)
+        return 1;
+    const QFileInfo info(m_fileName);
+    const QString suffix = info.suffix();
+    const QString name = info.fileName();
+    const QString base = suffix.isEmpty() ? name : name.chopped(suffix.size() + 1);
+    const QRegularExpression part(
+        QStringLiteral("^%1\\.(\\d+)%2$")
+            .arg(QRegularExpression::escape(base),
+                 suffix.isEmpty() ? QString()
+                                  : QStringLiteral("\\.") + QRegularExpression::escape(suffix)));
+    int highest = 0;
+    for (const QString &entry : info.dir().entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = part.match(entry);
+        if (match.hasMatch())
+            highest = std::max(highest, match.captured(1).toInt());
+    }
+    return highest + 1;
+}
+
+QString TRecordingFile::failure(const QString &what) const
+{
+    return QStringLiteral("Cannot %1 file \"%2\". %3").arg(what, m_fileName, systemReason());
+}
+
+void TRecordingFile::open()
+{
+    m_fd = ::open(QFile::encodeName(m_fileName).constData(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        throw AppError(failure(QStringLiteral("write")));
+    if (!writeAllAt(
+            m_fd,
+            {piece(CaptureFileHead.data(), HeadSize), piece(CaptureFileTail.data(), TailSize)}, 0))
+        throw AppError(failure(QStringLiteral("write")));
+    m_contentEnd = HeadSize;
+}
+
+void TRecordingFile::close()
+{
+    if (m_fd >= 0 && ::close(m_fd) != 0) {
+        m_fd = -1;
+        throw AppError(failure(QStringLiteral("write")));
+    }
+    m_fd = -1;
+}
+
+bool TRecordingFile::fits(qsizetype elementBytes) const
+{
+    return m_sizeLimit <= 0 || m_contentEnd + elementBytes + TailSize <= m_sizeLimit;
+}
+
+bool TRecordingFile::isEmpty() const
+{
+    return m_contentEnd == HeadSize;
+}
+
+void TRecordingFile::append(QByteArrayView elements)
+{
+    if (!writeAllAt(
+            m_fd,
+            {piece(elements.data(), elements.size()), piece(CaptureFileTail.data(), TailSize)},
+            m_contentEnd))
+        throw AppError(failure(QStringLiteral("write")));
+    m_contentEnd += elements.size();
+}
+
+void TRecordingFile::sync()
+{
+    if (::fdatasync(m_fd) != 0)
+        throw AppError(failure(QStringLiteral("write")));
+}
+
+void TRecordingFile::syncFolder() const
+{
+    // The new name must reach the disk too, or after a power loss the
+    // folder may not list what was synced.
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_fileName).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+QString TRecordingFile::rotate()
+{
+    sync();
+    close();
+    const QString part = PartName(m_fileName, m_nextPart++);
+    if (::rename(QFile::encodeName(m_fileName).constData(), QFile::encodeName(part).constData()) !=
+        0)
+        throw AppError(failure(QStringLiteral("rename")));
+    open();
+    syncFolder();
+    return part;
+}
+
+qint64 TRecordingFile::size() const
+{
+    return m_contentEnd + TailSize;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// The file a recording is written to, kept a complete data file between
+// appends: each append writes its `datagram` elements over the closing tag
+// and the closing tag again after them, so that a reader opening the file
+// at any moment sees a whole document, and one killed halfway through an
+// append leaves only an unfinished tail.
+//
+// With a size limit, the file is rotated once the next elements would make
+// it pass the limit: it is closed and renamed with the next free number
+// before its suffix (name.xml becomes name.1.xml, then name.2.xml ...; the
+// number goes on from the highest one already in the folder, so older parts
+// are never overwritten) and name.xml begins anew. Errors throw AppError
+// naming the file and the system's reason.
+class TRecordingFile
+{
+public:
+    // Opens the file anew (an existing one is emptied) and writes an empty
+    // document. `sizeLimit` 0 means no limit.
+    TRecordingFile(const QString &fileName, qint64 sizeLimit);
+    ~TRecordingFile();
+    TRecordingFile(const TRecordingFile &) = delete;
+    TRecordingFile &operator=(const TRecordingFile &) = delete;
+
+    // The file would stay within the limit with this many more bytes of
+    // elements.
+    [[nodiscard]] bool fits(qsizetype elementBytes) const;
+    // The file holds no datagram yet.
+    [[nodiscard]] bool isEmpty() const;
+    // Writes whole elements and the closing tag after them.
+    void append(QByteArrayView elements);
+    // Makes what was written reach the disk.
+    void sync();
+    // Syncs and closes the file, renames it with the next number and begins
+    // the file anew. Returns the new name of the closed part.
+    QString rotate();
+    // The bytes of the file now, the closing tag included.
+    [[nodiscard]] qint64 size() const;
+    // The name a part is given when rotated away.
+    [[nodiscard]] static QString PartName(const QString &fileName, int number);
+
+private:
+    void open();
+    void close();
+    [[nodiscard]] int nextPartNumber() const;
+    void syncFolder() const;
+    [[nodiscard]] QString failure(const QString &what) const;
+
+    QString m_fileName;
+    qint64 m_sizeLimit;
+    int m_fd = -1;
+    // Where the closing tag begins.
+    qint64 m_contentEnd = 0;
+    int m_nextPart = 1;
+};

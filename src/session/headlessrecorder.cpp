@@ -1,0 +1,202 @@
+#include "headlessrecorder.h"
+
+#include "core/apperror.h"
+
+#include <QDateTime>
+
+THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
+                                     QObject *parent)
+    : QObject(parent), m_settings(settings), m_statusStream(statusStream),
+      m_tcp(nullptr, std::size_t(HoldBackBytes))
+{
+    m_retry.setSingleShot(true);
+    m_holdBack.setSingleShot(true);
+    m_holdBack.setInterval(HoldBackCheckMs);
+    connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::readLink);
+    m_statusTimer.setInterval(StatusIntervalMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &THeadlessRecorder::printStatus);
+    m_parser.onPacket = [this](const Datagram &datagram) {
+        ++m_datagrams;
+        if (!datagram.valid)
+            ++m_invalid;
+        m_recorder.Append(datagram);
+    };
+    connect(&m_recorder, &TCaptureRecorder::failed, this, [this](const QString &reason) {
+        m_stopped = true;
+        m_serial.close();
+        m_tcp.close();
+        emit finished(WriteFailed, reason);
+    });
+    if (m_settings.kind == Connection::Kind::Tcp)
+        connectTcp();
+    else
+        connectSerial();
+}
+
+void THeadlessRecorder::connectSerial()
+{
+    m_serial.setComNumber(m_settings.comNumber);
+    m_serial.setBaudRate(m_settings.baudRate);
+    m_serial.setDataBits(m_settings.dataBits);
+    m_serial.setParity(m_settings.parity);
+    m_serial.setStopBits(m_settings.stopBits);
+    m_serial.setFlowControl(m_settings.flowControl);
+    m_serial.setReadLimit(HoldBackBytes / 16);
+    connect(&m_serial, &TSerialPort::dataReceived, this, &THeadlessRecorder::readLink);
+    connect(&m_serial, &TSerialPort::portOpened, this,
+            [this] { m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath()); });
+    connect(&m_serial, &TSerialPort::portClosed, this, &THeadlessRecorder::linkEnded);
+    connect(&m_retry, &QTimer::timeout, this, &THeadlessRecorder::openSerial);
+}
+
+void THeadlessRecorder::connectTcp()
+{
+    m_tcp.setAddress(m_settings.address);
+    m_tcp.setPort(m_settings.port);
+    connect(&m_tcp, &TTcpClient::dataReceived, this, &THeadlessRecorder::readLink);
+    connect(&m_tcp, &TTcpClient::connecting, this,
+            [this] { m_linkState = QStringLiteral("connecting"); });
+    connect(&m_tcp, &TTcpClient::connected, this, [this] {
+        m_nextRetryMs = FirstRetryMs;
+        m_linkState = QStringLiteral("connected");
+    });
+    connect(&m_tcp, &TTcpClient::disconnected, this, &THeadlessRecorder::linkEnded);
+    connect(&m_tcp, &TTcpClient::errorOccurred, this, [this](int code, const QString &reason) {
+        m_linkState = QStringLiteral("error %1 %2").arg(code).arg(reason);
+        linkEnded();
+    });
+    connect(&m_retry, &QTimer::timeout, this, &THeadlessRecorder::openTcp);
+}
+
+void THeadlessRecorder::Start()
+{
+    m_recorder.Start(m_settings.fileName, m_settings.sizeLimit);
+    m_statusTimer.start();
+    if (m_settings.kind == Connection::Kind::Tcp)
+        openTcp();
+    else
+        openSerial();
+}
+
+void THeadlessRecorder::openSerial()
+{
+    if (m_stopped)
+        return;
+    try {
+        m_serial.open();
+    } catch (const AppError &error) {
+        m_linkState = QStringLiteral("waiting for the device (%1)").arg(error.message());
+        m_retry.start(SerialPollMs);
+    }
+}
+
+void THeadlessRecorder::openTcp()
+{
+    if (m_stopped)
+        return;
+    try {
+        m_tcp.open();
+    } catch (const AppError &error) {
+        // A bad address is caught with the arguments; this is only a guard.
+        m_linkState = error.message();
+        scheduleTcpRetry();
+    }
+}
+
+void THeadlessRecorder::scheduleTcpRetry()
+{
+    if (m_stopped || m_retry.isActive())
+        return;
+    m_linkState += QStringLiteral(", next attempt in %1 s").arg(m_nextRetryMs / 1000);
+    m_retry.start(m_nextRetryMs);
+    m_nextRetryMs = std::min(m_nextRetryMs * 2, LastRetryMs);
+}
+
+bool THeadlessRecorder::holdBack()
+{
+    const bool hold = m_recorder.queuedBytes() >= HoldBackBytes;
+    if (hold && !m_holdBack.isActive())
+        m_holdBack.start();
+    return hold;
+}
+
+void THeadlessRecorder::readLink()
+{
+    if (m_settings.kind == Connection::Kind::Tcp) {
+        m_tcp.holdDelivery(holdBack());
+        take(m_tcp.readAll());
+    } else if (!holdBack()) {
+        take(m_serial.readAll());
+    }
+}
+
+void THeadlessRecorder::take(const QByteArray &bytes)
+{
+    m_bytes += quint64(bytes.size());
+    m_parser.ProcessData(bytes, Direction::Rx, false);
+    forgetDatagrams();
+}
+
+void THeadlessRecorder::forgetDatagrams()
+{
+    // Every datagram is in the recorder's hands; the splitter's capture
+    // would only grow. Emptying it empties the pending buffer too, whose
+    // bytes are handed back: they form no datagram on their own, so handing
+    // them back cuts nothing.
+    if (++m_takesSinceForgetting < TakesPerForgetting)
+        return;
+    m_takesSinceForgetting = 0;
+    const QByteArray pending = m_parser.pending(Direction::Rx).toByteArray();
+    m_parser.Clear();
+    m_parser.ProcessData(pending, Direction::Rx, false);
+}
+
+void THeadlessRecorder::linkEnded()
+{
+    // What waits is the end of this connection's traffic, not the start of
+    // the next one's.
+    m_parser.ProcessData({}, Direction::Rx, true);
+    m_parser.Clear();
+    if (m_stopped)
+        return;
+    if (m_settings.kind == Connection::Kind::Tcp) {
+        if (m_linkState == u"connected" || m_linkState == u"connecting")
+            m_linkState = QStringLiteral("closed");
+        scheduleTcpRetry();
+    } else if (!m_retry.isActive()) {
+        m_linkState = QStringLiteral("device vanished %1, waiting for it")
+                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        m_retry.start(SerialPollMs);
+    }
+}
+
+QString THeadlessRecorder::statusLine() const
+{
+    return QStringLiteral("%1 datagrams, %2 bytes, %3 invalid, %4 bytes in %5; link: %6")
+        .arg(m_datagrams)
+        .arg(m_bytes)
+        .arg(m_invalid)
+        .arg(m_recorder.fileSize())
+        .arg(m_settings.fileName, m_linkState);
+}
+
+void THeadlessRecorder::printStatus()
+{
+    std::fputs(qPrintable(statusLine() + u'\n'), m_statusStream);
+    std::fflush(m_statusStream);
+}
+
+void THeadlessRecorder::Stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_retry.stop();
+    m_statusTimer.stop();
+    m_serial.close();
+    m_tcp.close();
+    m_parser.ProcessData({}, Direction::Rx, true);
+    m_recorder.Stop();
+    printStatus();
+    emit finished(Stopped, QString());
+}

@@ -1,0 +1,184 @@
+#include "capture/capturefilereader.h"
+#include "capture/capturerecorder.h"
+#include "capture/recordingfile.h"
+#include "capture/tarvelparser.h"
+#include "capturerows.h"
+#include "core/apperror.h"
+#include "filesizelimit.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lines of 10 bytes with CR, numbered so that every one differs.
+QByteArray numberedLines(int first, int count)
+{
+    QByteArray bytes;
+    for (int i = first; i < first + count; ++i)
+        bytes += QByteArray::number(i).rightJustified(9, '0') + '\r';
+    return bytes;
+}
+
+// A splitter whose every datagram is recorded.
+struct RecordedParser
+{
+    TTarvelParser parser;
+    TCaptureRecorder recorder;
+    RecordedParser()
+    {
+        parser.onPacket = [this](const Datagram &datagram) { recorder.Append(datagram); };
+    }
+};
+
+QStringList openedRows(const QString &path, qsizetype *dropped = nullptr)
+{
+    const TCaptureFileReader reader(path);
+    if (dropped)
+        *dropped = reader.droppedBytes();
+    TTarvelParser opened;
+    reader.HandOver(opened);
+    return CaptureRows(opened.capture());
+}
+
+} // namespace
+
+class TestCaptureRecorder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A stopped recording is byte for byte what saving the same capture
+    // writes; an existing file is begun anew.
+    void aStoppedRecordingIsTheSavedCapture()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+        old.close();
+
+        RecordedParser recorded;
+        recorded.recorder.Start(path);
+        recorded.parser.ProcessData(numberedLines(0, 500), Direction::Rx, false, 1'797'110'043'517);
+        recorded.parser.ProcessData("AT\r", Direction::Tx, true);
+        recorded.parser.ProcessData(QByteArray::fromHex("2A610008010223148107AA0D"), Direction::Rx,
+                                    false, Datagram::NoTime);
+        recorded.recorder.Stop();
+
+        const QString saved = dir.filePath(u"saved.xml"_s);
+        recorded.parser.SaveToFile(saved);
+        QCOMPARE(fileBytes(path), fileBytes(saved));
+        QCOMPARE(recorded.recorder.fileSize(), QFileInfo(path).size());
+    }
+
+    // While recording goes on, the file opens whole with what was written.
+    void theFileOpensWhileRecording()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        RecordedParser recorded;
+        recorded.recorder.Start(path);
+        QCOMPARE(openedRows(path), QStringList());
+        recorded.parser.ProcessData(numberedLines(0, 3), Direction::Rx, false);
+        QTRY_COMPARE(openedRows(path).size(), 3);
+        qsizetype dropped = -1;
+        openedRows(path, &dropped);
+        QCOMPARE(dropped, 0);
+    }
+
+    // With a limit, parts are closed and numbered on from the highest
+    // number in the folder; none passes the limit, and together they hold
+    // every datagram in order.
+    void rotationKeepsEveryDatagramWithinTheLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        QFile older(dir.filePath(u"rec.4.xml"_s));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.close();
+        const qint64 limit = 2000;
+
+        RecordedParser recorded;
+        QSignalSpy rotated(&recorded.recorder, &TCaptureRecorder::rotated);
+        recorded.recorder.Start(path, limit);
+        recorded.parser.ProcessData(numberedLines(0, 60), Direction::Rx, false, 1'797'110'043'517);
+        recorded.recorder.Stop();
+        QCoreApplication::processEvents();
+
+        QStringList rows;
+        int part = 5;
+        for (; QFileInfo::exists(TRecordingFile::PartName(path, part)); ++part) {
+            const QString name = TRecordingFile::PartName(path, part);
+            QVERIFY2(QFileInfo(name).size() <= limit, qPrintable(name));
+            rows += openedRows(name);
+        }
+        QVERIFY(part > 6);
+        QCOMPARE(rotated.size(), part - 5);
+        QCOMPARE(rotated.last().first().toString(), TRecordingFile::PartName(path, part - 1));
+        rows += openedRows(path);
+        QCOMPARE(rows, CaptureRows(recorded.parser.capture()));
+        QCOMPARE(fileBytes(dir.filePath(u"rec.4.xml"_s)), QByteArray());
+    }
+
+    void partNames_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("xml") << u"/d/rec.xml"_s << u"/d/rec.3.xml"_s;
+        QTest::newRow("dots in the name") << u"/d/a.b.xml"_s << u"/d/a.b.3.xml"_s;
+        QTest::newRow("no suffix") << u"/d/rec"_s << u"/d/rec.3"_s;
+    }
+    void partNames()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, part);
+        QCOMPARE(TRecordingFile::PartName(fileName, 3), part);
+    }
+
+    void aFileThatCannotBeCreatedIsAnError()
+    {
+        TCaptureRecorder recorder;
+        QVERIFY_THROWS_EXCEPTION(AppError, recorder.Start(u"/dev/full"_s));
+        QVERIFY_THROWS_EXCEPTION(AppError, recorder.Start(u"/nonexistent/folder/rec.xml"_s));
+        QVERIFY(!recorder.isRecording());
+    }
+
+    // A disk that fills up stops recording with the reason; what was
+    // written before stays a file that opens.
+    void aFullDiskStopsRecordingAndTellsWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        RecordedParser recorded;
+        QSignalSpy failed(&recorded.recorder, &TCaptureRecorder::failed);
+        {
+            const FileSizeLimit limit(4096);
+            recorded.recorder.Start(path);
+            recorded.parser.ProcessData(numberedLines(0, 20), Direction::Rx, false);
+            QTRY_COMPARE(openedRows(path).size(), 20);
+            recorded.parser.ProcessData(numberedLines(20, 200), Direction::Rx, false);
+            QVERIFY(failed.wait(5000));
+        }
+        QVERIFY(!recorded.recorder.isRecording());
+        QVERIFY2(failed.first().first().toString().contains(path),
+                 qPrintable(failed.first().first().toString()));
+        recorded.parser.ProcessData(numberedLines(300, 1), Direction::Rx, false);
+        recorded.recorder.Stop();
+        QCOMPARE(openedRows(path).first(), CaptureRows(recorded.parser.capture()).first());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptureRecorder)
+#include "tst_capturerecorder.moc"
