@@ -78,18 +78,35 @@ void writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramA
 
 void AppendDatagramElement(QByteArray &out, const Datagram &datagram)
 {
-    out.append(datagram.direction == Direction::Rx ? "<datagram direction=\"Rx\" data=\""
-                                                   : "<datagram direction=\"Tx\" data=\"");
+    static constexpr std::string_view RxHead = "<datagram direction=\"Rx\" data=\"";
+    static constexpr std::string_view TxHead = "<datagram direction=\"Tx\" data=\"";
+    static constexpr std::string_view ValidTail = "\" valid=\"True\"";
+    static constexpr std::string_view InvalidTail = "\" valid=\"False\"";
+    static constexpr std::string_view TimeHead = " time=\"";
+    static constexpr std::string_view ElementEnd = "></datagram>";
+
+    const std::string_view head = datagram.direction == Direction::Rx ? RxHead : TxHead;
+    const std::string_view validity = datagram.valid ? ValidTail : InvalidTail;
+    const qsizetype timeLength =
+        datagram.hasTime() ? qsizetype(TimeHead.size()) + UtcTimeLength + 1 : 0;
+    // One resize for the whole element: a recording formats one per datagram.
     const qsizetype start = out.size();
-    out.resize(start + 2 * datagram.data.size());
-    WriteHex(out.data() + start, datagram.data);
-    out.append(datagram.valid ? "\" valid=\"True\"" : "\" valid=\"False\"");
+    out.resize(start + qsizetype(head.size() + validity.size() + ElementEnd.size()) +
+               2 * datagram.data.size() + timeLength);
+    char *at = out.data() + start;
+    const auto put = [&at](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    put(head);
+    at = WriteHex(at, datagram.data);
+    put(validity);
     if (datagram.hasTime()) {
-        out.append(" time=\"");
-        AppendUtcTime(out, datagram.time);
-        out.append('"');
+        put(TimeHead);
+        at = WriteUtcTime(at, datagram.time);
+        *at++ = '"';
     }
-    out.append("></datagram>");
+    put(ElementEnd);
 }
 
 void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr qint64 MsecsPerDay = 86'400'000;
-constexpr std::size_t UtcTimeLength = 24;
+// The date and time to the second, "2026-12-12T21:14:03.".
+constexpr int SecondTextLength = 20;
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, by
 // eras of 400 years (146,097 days).
@@ -61,28 +64,56 @@ bool readDigits(std::string_view text, std::size_t from, int count, unsigned &va
     return true;
 }
 
-} // namespace
-
-void AppendUtcTime(QByteArray &out, qint64 msecsSinceEpoch)
+// Datagrams come many to a second: the text up to the second is worked out
+// once per second and thread.
+const std::array<char, SecondTextLength> &secondText(qint64 secondsSinceEpoch)
 {
-    qint64 days = msecsSinceEpoch / MsecsPerDay;
-    qint64 msecOfDay = msecsSinceEpoch % MsecsPerDay;
-    if (msecOfDay < 0) {
-        msecOfDay += MsecsPerDay;
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local std::array<char, SecondTextLength> cachedText{};
+    if (secondsSinceEpoch == cachedSecond)
+        return cachedText;
+    qint64 days = secondsSinceEpoch / 86'400;
+    qint64 secondOfDay = secondsSinceEpoch % 86'400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86'400;
         --days;
     }
     const CivilDate date = civilFromDays(days);
-    std::array<char, UtcTimeLength> text = {'0', '0', '0', '0', '-', '0', '0', '-',
-                                            '0', '0', 'T', '0', '0', ':', '0', '0',
-                                            ':', '0', '0', '.', '0', '0', '0', 'Z'};
+    std::array<char, SecondTextLength> text = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
+                                               'T', '0', '0', ':', '0', '0', ':', '0', '0', '.'};
     putDigits(text.data(), std::clamp<qint64>(date.year, 0, 9999), 4);
     putDigits(text.data() + 5, date.month, 2);
     putDigits(text.data() + 8, date.day, 2);
-    putDigits(text.data() + 11, msecOfDay / 3'600'000, 2);
-    putDigits(text.data() + 14, msecOfDay / 60'000 % 60, 2);
-    putDigits(text.data() + 17, msecOfDay / 1000 % 60, 2);
-    putDigits(text.data() + 20, msecOfDay % 1000, 3);
-    out.append(text.data(), qsizetype(text.size()));
+    putDigits(text.data() + 11, secondOfDay / 3600, 2);
+    putDigits(text.data() + 14, secondOfDay / 60 % 60, 2);
+    putDigits(text.data() + 17, secondOfDay % 60, 2);
+    cachedSecond = secondsSinceEpoch;
+    cachedText = text;
+    return cachedText;
+}
+
+} // namespace
+
+char *WriteUtcTime(char *out, qint64 msecsSinceEpoch)
+{
+    qint64 seconds = msecsSinceEpoch / 1000;
+    qint64 msec = msecsSinceEpoch % 1000;
+    if (msec < 0) {
+        msec += 1000;
+        --seconds;
+    }
+    const std::array<char, SecondTextLength> &text = secondText(seconds);
+    std::memcpy(out, text.data(), text.size());
+    putDigits(out + SecondTextLength, msec, 3);
+    out[SecondTextLength + 3] = 'Z';
+    return out + UtcTimeLength;
+}
+
+void AppendUtcTime(QByteArray &out, qint64 msecsSinceEpoch)
+{
+    const qsizetype start = out.size();
+    out.resize(start + UtcTimeLength);
+    WriteUtcTime(out.data() + start, msecsSinceEpoch);
 }
 
 QByteArray FormatUtcTime(qint64 msecsSinceEpoch)
@@ -94,8 +125,8 @@ QByteArray FormatUtcTime(qint64 msecsSinceEpoch)
 
 std::optional<qint64> ParseUtcTime(std::string_view text)
 {
-    if (text.size() != UtcTimeLength || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+    if (text.size() != std::size_t(UtcTimeLength) || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != '.' || text[23] != 'Z')
         return std::nullopt;
     unsigned year, month, day, hour, minute, second, msec;
     if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) ||

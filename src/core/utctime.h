@@ -10,6 +10,10 @@
 // files as ISO 8601 UTC with milliseconds: 2026-12-12T21:14:03.517Z. The
 // conversion is done by hand because a capture writes one per datagram.
 
+inline constexpr qsizetype UtcTimeLength = 24;
+
+// Writes the 24 characters of the time; returns the end.
+char *WriteUtcTime(char *out, qint64 msecsSinceEpoch);
 // Appends the 24 characters of the time.
 void AppendUtcTime(QByteArray &out, qint64 msecsSinceEpoch);
 [[nodiscard]] QByteArray FormatUtcTime(qint64 msecsSinceEpoch);

@@ -41,8 +41,12 @@ private slots:
             QDateTime::fromString("1900-01-01T00:00:00Z", Qt::ISODate).toMSecsSinceEpoch();
         const qint64 to =
             QDateTime::fromString("2200-01-01T00:00:00Z", Qt::ISODate).toMSecsSinceEpoch();
+        qint64 previous = from;
         for (int i = 0; i < 20000; ++i) {
-            const qint64 msecs = random.bounded(from, to);
+            // Every other time falls in the second just formatted.
+            const qint64 msecs =
+                i % 2 ? random.bounded(from, to) : previous + random.bounded(0, 1500);
+            previous = msecs;
             const QByteArray text = FormatUtcTime(msecs);
             QCOMPARE(text, QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)
                                .toString(Qt::ISODateWithMs)
