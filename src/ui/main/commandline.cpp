@@ -60,10 +60,11 @@ struct RecorderOptions
                               u"stopped, 2 bad arguments, 3 the file cannot be created, 4 "
                               u"writing the file failed (e.g. a full disk)."_s,
                               u"file"_s};
-    QCommandLineOption serial{u"serial"_s,
-                              u"With --record: the serial port, as COM<n>, a number or a "
-                              u"device path that a port number maps to."_s,
-                              u"port"_s};
+    QCommandLineOption serial{
+        u"serial"_s,
+        u"With --record: the serial port, as COM<n>, a number or a "
+        u"device path (given a port number in the mapping folder when it has none)."_s,
+        u"port"_s};
     QCommandLineOption tcp{u"tcp"_s, u"With --record: the TCP device to connect to."_s,
                            u"address:port"_s};
     QCommandLineOption baud{u"baud"_s, u"With --serial: the baud rate (9600)."_s, u"rate"_s,
@@ -92,7 +93,9 @@ struct RecorderOptions
     }
 };
 
-// The port number of COM<n>, <n> or a device path; 0 when none.
+// The port number of COM<n>, <n> or a device path; 0 when none. A device
+// path no number leads to yet is given one in the mapping folder, as the
+// connection dialog does.
 int portNumber(const QString &text)
 {
     bool ok = false;
@@ -100,14 +103,9 @@ int portNumber(const QString &text)
         (text.startsWith(u"COM"_s, Qt::CaseInsensitive) ? text.mid(3) : text).toInt(&ok);
     if (ok)
         return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
-    const QString device = QFileInfo(text).canonicalFilePath();
-    for (int n = FirstPortNumber; n <= LastPortNumber; ++n) {
-        const QString path = SerialPortPath(n);
-        if (!path.isEmpty() &&
-            (path == text || (!device.isEmpty() && QFileInfo(path).canonicalFilePath() == device)))
-            return n;
-    }
-    return 0;
+    if (!text.contains(u'/'))
+        return 0;
+    return PortNumberForDevice(text).number;
 }
 
 // A value from a fixed list of words, or nothing.
@@ -129,7 +127,7 @@ QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptio
     settings.kind = Kind::Serial;
     settings.comNumber = portNumber(parser.value(options.serial));
     if (settings.comNumber == 0)
-        return u"--serial: '%1' is not COM1 to COM%2 nor a device a port number maps to."_s
+        return u"--serial: '%1' is not COM1 to COM%2 nor a device path that can have a port number."_s
             .arg(parser.value(options.serial))
             .arg(LastPortNumber);
     bool ok = false;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,15 +113,17 @@ private slots:
             << "serial 7 115200 7 1 2 2 limit 3145728";
         QTest::newRow("a device path of the fixed table")
             << record + QStringList{"--serial", "/dev/ttyUSB3"} << "serial 36 9600 8 0 0 0 limit 0";
+        QTest::newRow("a device path no number leads to yet")
+            << record + QStringList{"--serial", "/dev/null"} << "serial 129 9600 8 0 0 0 limit 0";
         QTest::newRow("tcp") << record + QStringList{"--tcp", "10.0.0.1:2048"}
                              << "tcp 10.0.0.1 2048 limit 0";
         QTest::newRow("no link") << record << "--record needs either --serial or --tcp.";
         QTest::newRow("both links")
             << record + QStringList{"--serial", "COM5", "--tcp", "10.0.0.1:2048"}
             << "--record needs either --serial or --tcp.";
-        QTest::newRow("a port out of range")
-            << record + QStringList{"--serial", "COM201"}
-            << "--serial: 'COM201' is not COM1 to COM200 nor a device a port number maps to.";
+        QTest::newRow("a port out of range") << record + QStringList{"--serial", "COM201"}
+                                             << "--serial: 'COM201' is not COM1 to COM200 nor a "
+                                                "device path that can have a port number.";
         QTest::newRow("a name for an address")
             << record + QStringList{"--tcp", "device.local:2048"}
             << "--tcp: 'device.local:2048' is not a numeric IPv4 address and a port.";
@@ -143,6 +146,10 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, detail);
+        // A device path gets its number in a mapping folder of the test's own.
+        const QTemporaryDir ports;
+        qputenv("TARVEL_COM_DIR", ports.path().toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("TARVEL_COM_DIR"); });
         const CommandLine line = ParseCommandLine(QStringList{"tarvel-terminal"} + arguments);
         if (line.action == Action::Fail) {
             QCOMPARE(line.error, detail);
