@@ -110,5 +110,6 @@ void TRecordCommands::tellStatus()
     emit statusChanged(
         GetText(Messages::RecordingStatus)
             .replace(QStringLiteral("%s"), QFileInfo(m_recorder.fileName()).fileName())
-            .replace(QStringLiteral("%d"), QString::number(m_recorder.fileSize() / 1024)));
+            // Rounded up, so that a file with anything in it never reads 0 kB.
+            .replace(QStringLiteral("%d"), QString::number((m_recorder.fileSize() + 1023) / 1024)));
 }

@@ -92,7 +92,7 @@ private slots:
         const QStringList traffic = CaptureRows(window.parser().capture());
         QCOMPARE(traffic.size(), 2);
         TStatusBar *status = window.statusPanels();
-        QTRY_COMPARE(status->panelText(TStatusBar::VersionPanel), u"Nahrávání rec.xml: 0 kB"_s);
+        QTRY_COMPARE(status->panelText(TStatusBar::VersionPanel), u"Nahrávání rec.xml: 1 kB"_s);
         QTRY_COMPARE(fileRows(m_dir.filePath(u"rec.xml"_s)), traffic);
 
         window.captureCommands().OpenData(m_dir.filePath(u"rec.xml"_s));
