@@ -18,6 +18,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+constexpr int MinimumWidth = 280;
+} // namespace
+
 TfRepeatSend::TfRepeatSend(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -51,6 +55,9 @@ void TfRepeatSend::FormCreate()
 
     setSettings({});
     RunReportingErrors(this, [this] { Language().TranslateForm(this); });
+    // Room for the caption in the window frame, which the fields alone
+    // would make too narrow to show it whole.
+    setMinimumWidth(MinimumWidth);
 }
 
 void TfRepeatSend::setSettings(const RepeatSettings &settings)
