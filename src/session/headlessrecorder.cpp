@@ -1,6 +1,7 @@
 #include "headlessrecorder.h"
 
 #include "core/apperror.h"
+#include "core/regionpool.h"
 
 #include <QDateTime>
 
@@ -9,6 +10,10 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
     : QObject(parent), m_settings(settings), m_statusStream(statusStream),
       m_tcp(nullptr, std::size_t(HoldBackBytes))
 {
+    // Every datagram is written and forgotten: a region of the splitter's
+    // store that is let go of goes back to the system at once instead of
+    // waiting resident for reuse.
+    TRegionPool::instance().setSpareLimit(0);
     m_retry.setSingleShot(true);
     m_holdBack.setSingleShot(true);
     m_holdBack.setInterval(HoldBackCheckMs);
