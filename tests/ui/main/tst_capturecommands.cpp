@@ -128,9 +128,8 @@ private slots:
         for (const QAction *item : mimFile->actions())
             names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
         QCOMPARE(names, (QStringList{"mimOpen", "mimNewConnection", "mimDisconnect", "aReconnect",
-                                     "-", "mimSaveData", "mimSaveShown", "mimLoadData",
-                                     "mimRecord", "mimStopRecording", "mimRecordSizeLimit", "-",
-                                     "mimClose"}));
+                                     "-", "mimSaveData", "mimSaveShown", "mimLoadData", "mimRecord",
+                                     "mimStopRecording", "mimRecordSizeLimit", "-", "mimClose"}));
         const auto item = [&](const char *name) {
             return mimFile->findChild<QAction *>(QString::fromLatin1(name));
         };
