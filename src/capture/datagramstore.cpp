@@ -63,7 +63,7 @@ DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView d
                                            qint64 time)
 {
     const std::size_t slot = m_end % EntriesPerChunk;
-    if (slot == 0)
+    if (slot == 0 || m_entryChunks.empty())
         pushEntryChunk();
     const auto length = static_cast<std::size_t>(data.size());
     char *bytes = allocate(length);
@@ -147,11 +147,18 @@ void DatagramStore::releaseUnreferenced()
     // Blocks are filled in order, so their last users rise along the deque.
     while (!m_blocks.empty() && m_blocks.front().lastUser < keepFrom)
         m_blocks.pop_front();
-    // Whole chunks of entries before keepFrom go; a partly used chunk stays.
-    const Index firstInChunks = m_first - m_first % EntriesPerChunk;
-    const Index keepChunkStart = keepFrom - keepFrom % EntriesPerChunk;
-    for (Index chunk = firstInChunks; chunk < keepChunkStart; chunk += EntriesPerChunk)
-        popEntryChunk();
+    // Whole chunks of entries before keepFrom go; a partly used chunk stays
+    // unless nothing is kept at all, so that an emptied store holds no
+    // memory and its next datagrams reuse the pages just let go of.
+    if (keepFrom == m_end) {
+        m_entryChunks.clear();
+        m_entryRegions.clear();
+    } else {
+        const Index firstInChunks = m_first - m_first % EntriesPerChunk;
+        const Index keepChunkStart = keepFrom - keepFrom % EntriesPerChunk;
+        for (Index chunk = firstInChunks; chunk < keepChunkStart; chunk += EntriesPerChunk)
+            popEntryChunk();
+    }
     while (m_timeSegments.size() > 1 && m_timeSegments[1].first <= keepFrom)
         m_timeSegments.pop_front();
     m_first = keepFrom;

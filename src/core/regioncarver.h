@@ -9,7 +9,9 @@
 // TMappedRegion), so that filling them faults in huge pages instead of one
 // 4 KiB page at a time. A piece keeps its region alive: the region goes
 // back to the pool (see TRegionPool) with its last piece. Pieces come in the
-// order asked for, which suits structures that free their oldest first.
+// order asked for, which suits structures that free their oldest first. Once
+// every piece of the current region is gone, carving starts again at its
+// beginning, on pages that are in memory already.
 class TRegionCarver
 {
 public:
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] Piece carve(std::size_t size)
     {
         const std::size_t rounded = (size + Alignment - 1) / Alignment * Alignment;
+        if (m_region && m_region.use_count() == 1)
+            m_used = 0;
         if (!m_region || m_region->size() - m_used < rounded) {
             m_region = TRegionPool::instance().acquire();
             m_used = 0;

@@ -65,6 +65,34 @@ private slots:
             QCOMPARE(late.at(quint64(i)).time, times[i]);
     }
 
+    // A store that no range reaches into any more holds no memory, and its
+    // next datagrams land on the pages its first ones had: a recorder that
+    // forgets every datagram stays within one region's first pages.
+    void anEmptiedStoreStartsAfresh()
+    {
+        auto store = std::make_shared<DatagramStore>();
+        DatagramRange range(store);
+        const QByteArray line(100, 'x');
+        const char *firstBytes = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 1500; ++i)
+                store->append(Direction::Rx, line + QByteArray::number(i), true, i);
+            const DatagramStore::Index start = range.begin();
+            if (!firstBytes)
+                firstBytes = range.at(0).data.data();
+            QCOMPARE(range.at(0).data.data(), firstBytes);
+            QCOMPARE(range.size(), 1500u);
+            for (quint64 i = 0; i < 1500; ++i) {
+                QCOMPARE(range.at(i).data, line + QByteArray::number(qint64(i)));
+                QCOMPARE(range.at(i).time, qint64(i));
+            }
+            range.clear();
+            // Nothing is left but the last time segment's few bytes.
+            QVERIFY(store->memoryUsage() < 64);
+            QCOMPARE(store->first(), start + 1500);
+        }
+    }
+
     // The store frees what no range reaches any more and keeps the rest.
     void releasesWhatNoRangeHolds()
     {
