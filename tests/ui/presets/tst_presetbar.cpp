@@ -283,11 +283,15 @@ private slots:
 
         QPushButton *last = w.button(1, 29);
         QVERIFY(!shownWhole(last));
+        // Focus moves, and brings its button into view, only in the active
+        // window; on a desktop the window manager may not have made it so yet.
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         last->setFocus();
-        QVERIFY(shownWhole(last));
+        QTRY_VERIFY(shownWhole(last));
         QVERIFY(!page->scrollRightButton()->isEnabled());
         w.button(1, 0)->setFocus();
-        QVERIFY(shownWhole(w.button(1, 0)));
+        QTRY_VERIFY(shownWhole(w.button(1, 0)));
 
         onSaveDialog([](TfSavePacket &dialog) {
             dialog.groupBox()->setEditText(u"long"_s);
