@@ -21,7 +21,7 @@ struct QueuedHeader
 };
 
 // The writer is woken before its interval once this much waits.
-constexpr qsizetype EarlyWakeBytes = 1 << 20;
+constexpr qsizetype EarlyWakeBytes = 256 << 10;
 // Elements are written in pieces of about this size, so that the text of a
 // large batch (several times its bytes) is never held whole.
 constexpr qsizetype WriteChunkBytes = 1 << 20;

@@ -1,13 +1,13 @@
 # Checks the layers of the source tree by what its files include:
 # - only src/ui/main includes the main window's header;
-# - the display-free folders (core, capture, link, session) include no
+# - the display-free folders (core, capture, link, session, cli) include no
 #   widget or GUI header of Qt and nothing under src/ui.
 # Run as: cmake -DSOURCE_DIR=<tree with src/> -DWIDGET_HEADER_DIRS=<dirs> -P check_layering.cmake
 # Fails listing every offending include.
 
 cmake_policy(VERSION 3.25)
 string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
-set(display_free core capture link session)
+set(display_free core capture link session cli)
 
 set(widget_headers "")
 foreach(dir IN LISTS WIDGET_HEADER_DIRS)

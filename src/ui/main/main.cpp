@@ -1,11 +1,10 @@
-#include "commandline.h"
+#include "cli/commandline.h"
+#include "cli/recorderrun.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
-#include "session/headlessrecorder.h"
-#include "session/stopsignals.h"
 #include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
@@ -17,42 +16,12 @@
 
 namespace {
 
-void printLine(FILE *stream, const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fputc('\n', stream);
-}
-
 CommandLine readCommandLine(int argc, char *argv[])
 {
     // Help, version and injection need no display: the command line is
     // read before any window system is touched.
     QCoreApplication app(argc, argv);
     return ParseCommandLine(QCoreApplication::arguments());
-}
-
-// The recorder without a window: a core application only, so that no
-// display is needed.
-int runRecorder(int argc, char *argv[], const CommandLine &commandLine)
-{
-    QCoreApplication app(argc, argv);
-    THeadlessRecorder recorder(commandLine.recorder, stderr);
-    const TStopSignals stopSignals;
-    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &recorder,
-                     &THeadlessRecorder::Stop);
-    QObject::connect(&recorder, &THeadlessRecorder::finished, &app,
-                     [](int exitCode, const QString &reason) {
-                         if (!reason.isEmpty())
-                             printLine(stderr, QStringLiteral("tarvel-terminal: ") + reason);
-                         QCoreApplication::exit(exitCode);
-                     });
-    try {
-        recorder.Start();
-    } catch (const AppError &error) {
-        printLine(stderr, QStringLiteral("tarvel-terminal: ") + error.message());
-        return THeadlessRecorder::CannotCreateFile;
-    }
-    return app.exec();
 }
 
 int runWindow(int argc, char *argv[], const CommandLine &commandLine)
@@ -80,27 +49,31 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = readCommandLine(argc, argv);
     switch (commandLine.action) {
     case CommandLine::Action::Fail:
-        printLine(stderr, QStringLiteral("tarvel-terminal: ") + commandLine.error);
+        PrintLine(stderr, QStringLiteral("tarvel-terminal: ") + commandLine.error);
         return ExitBadArguments;
     case CommandLine::Action::ShowHelp:
         std::fputs(commandLine.helpText.toLocal8Bit().constData(), stdout);
         return 0;
     case CommandLine::Action::ShowVersion:
-        printLine(stdout, QStringLiteral("tarvel-terminal ") + GetAppVersion());
+        PrintLine(stdout, QStringLiteral("tarvel-terminal ") + GetAppVersion());
         return 0;
     case CommandLine::Action::Inject: {
         QCoreApplication app(argc, argv);
         return RunInjectCommand(commandLine.injectArguments);
     }
     case CommandLine::Action::Record:
+        // Handed over before the working folder is entered, so that the
+        // recorder's program reads a relative -C as it was meant.
+        ExecRecorderProgram(argv);
+        break;
     case CommandLine::Action::Run:
         break;
     }
     if (const QString error = EnterWorkingFolder(commandLine); !error.isEmpty()) {
-        printLine(stderr, QStringLiteral("tarvel-terminal: ") + error);
+        PrintLine(stderr, QStringLiteral("tarvel-terminal: ") + error);
         return ExitBadArguments;
     }
     if (commandLine.action == CommandLine::Action::Record)
-        return runRecorder(argc, argv, commandLine);
+        return RunRecorder(argc, argv, commandLine);
     return runWindow(argc, argv, commandLine);
 }

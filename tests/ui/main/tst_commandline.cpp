@@ -1,4 +1,4 @@
-#include "ui/main/commandline.h"
+#include "cli/commandline.h"
 
 #include <QDir>
 #include <QFileInfo>

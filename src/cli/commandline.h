@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 // What the program's command line asks for. One parser knows every option,
 // so that --help lists them all.
 struct CommandLine
@@ -51,3 +53,6 @@ constexpr int ExitBadArguments = InjectUsageError;
 // the launcher's folder when missing. Returns a one-line reason when it
 // cannot, else an empty string.
 [[nodiscard]] QString EnterWorkingFolder(const CommandLine &commandLine);
+
+// Writes a line of text to a standard stream, in the locale's encoding.
+void PrintLine(FILE *stream, const QString &text);

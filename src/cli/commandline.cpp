@@ -293,3 +293,9 @@ QString EnterWorkingFolder(const CommandLine &commandLine)
         return u"Cannot work in %1: no access."_s.arg(folder);
     return {};
 }
+
+void PrintLine(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
