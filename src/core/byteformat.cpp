@@ -67,6 +67,36 @@ char *WriteHex(char *out, QByteArrayView bytes) noexcept
     return out;
 }
 
+namespace {
+
+// Each byte as its two digits, the first after a lead-in, the others after
+// a separator.
+QString joinedHex(QByteArrayView bytes, QLatin1StringView lead, QLatin1StringView separator)
+{
+    QByteArray text;
+    text.reserve(bytes.size() * (2 + separator.size()) + lead.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        text.append(i == 0 ? QByteArrayView(lead.data(), lead.size())
+                           : QByteArrayView(separator.data(), separator.size()));
+        const auto value = static_cast<quint8>(bytes[i]);
+        text.append(HexDigits[value >> 4]);
+        text.append(HexDigits[value & 0x0F]);
+    }
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString BytesToSpacedHex(QByteArrayView bytes)
+{
+    return joinedHex(bytes, QLatin1StringView(""), QLatin1StringView(" "));
+}
+
+QString BytesToBraceGroup(QByteArrayView bytes)
+{
+    return u'{' + joinedHex(bytes, QLatin1StringView("$"), QLatin1StringView(",$")) + u'}';
+}
+
 QString BytesToHex(QByteArrayView bytes)
 {
     QByteArray hex(bytes.size() * 2, Qt::Uninitialized);

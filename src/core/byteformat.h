@@ -8,6 +8,13 @@
 // case, read in either case.
 [[nodiscard]] QString BytesToHex(QByteArrayView bytes);
 
+// The bytes as the log shows them, pairs apart: "2A 61 00 08".
+[[nodiscard]] QString BytesToSpacedHex(QByteArrayView bytes);
+
+// The bytes as one group of the brace notation, each a "$" number: "{$2A,$61}";
+// empty bytes give "{}".
+[[nodiscard]] QString BytesToBraceGroup(QByteArrayView bytes);
+
 // Writes the hex text of the bytes to out (2 * bytes.size() characters) and
 // returns the position after it.
 char *WriteHex(char *out, QByteArrayView bytes) noexcept;

@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "core/byteformat.h"
+#include "core/bytenotation.h"
 
 #include <QTest>
 
@@ -64,6 +65,28 @@ private slots:
         QCOMPARE(hex.size(), 512);
         QCOMPARE(HexToBytes(hex), all);
         QCOMPARE(HexToBytes(hex.toLower()), all);
+    }
+
+    // The log's spaced pairs and the brace group of a copied row; the group
+    // reads back through the send line's notation to the same bytes.
+    void spacedHexAndBraceGroup_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("spaced");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("none") << QByteArray() << QString() << QStringLiteral("{}");
+        QTest::newRow("one") << QByteArray("\x2A", 1) << QStringLiteral("2A")
+                             << QStringLiteral("{$2A}");
+        QTest::newRow("edge values") << QByteArray("\x00\xFF\x0D", 3) << QStringLiteral("00 FF 0D")
+                                     << QStringLiteral("{$00,$FF,$0D}");
+    }
+    void spacedHexAndBraceGroup()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(BytesToSpacedHex(bytes), "spaced");
+        QTEST(BytesToBraceGroup(bytes), "group");
+        if (!bytes.isEmpty())
+            QCOMPARE(TextToBytes(BytesToBraceGroup(bytes)), bytes);
     }
 
     void byteToBin_data()

@@ -1,6 +1,7 @@
 #include "terminallogview.h"
 
 #include "bytehintwindow.h"
+#include "core/byteformat.h"
 #include "core/codepage.h"
 #include "ui/common/focusoutline.h"
 #include "ui/common/uifonts.h"
@@ -61,21 +62,6 @@ QString shownChars(QByteArrayView bytes)
     return text;
 }
 
-// The bytes as the log shows them: "2A 61 00 08".
-QString spacedHex(QByteArrayView bytes)
-{
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(bytes.size() * 3);
-    for (const char byte : bytes) {
-        if (!text.isEmpty())
-            text += u' ';
-        text += QLatin1Char(Digits[quint8(byte) >> 4]);
-        text += QLatin1Char(Digits[quint8(byte) & 15]);
-    }
-    return text;
-}
-
 // A copied row: its number, direction, time (while the time column is
 // shown), bytes and characters, separated by tabs so that a spreadsheet
 // takes them as columns.
@@ -84,22 +70,7 @@ QString rowText(quint64 row, const Datagram &datagram, bool withTime)
     QString text = QString::number(row) + u'\t' + DirectionName(datagram.direction) + u'\t';
     if (withTime)
         text += LogLayout::timeText(datagram.time) + u'\t';
-    return text + spacedHex(datagram.data) + u'\t' + shownChars(datagram.data);
-}
-
-// The bytes as one brace group of the send line: "{$2A,$61}".
-QString rowNotation(const Datagram &datagram)
-{
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    QString text(u"{"_s);
-    for (const char byte : datagram.data) {
-        if (text.size() > 1)
-            text += u',';
-        text += u'$';
-        text += QLatin1Char(Digits[quint8(byte) >> 4]);
-        text += QLatin1Char(Digits[quint8(byte) & 15]);
-    }
-    return text + u'}';
+    return text + BytesToSpacedHex(datagram.data) + u'\t' + shownChars(datagram.data);
 }
 
 } // namespace
@@ -490,7 +461,7 @@ QString TTerminalLogView::selectionNotation() const
     if (m_focusedPos < 0)
         return QString();
     for (quint64 position = selectionFirst(); position <= selectionLast(); ++position)
-        rows << rowNotation(m_shown.datagramAt(position));
+        rows << BytesToBraceGroup(m_shown.datagramAt(position).data);
     return rows.join(u'\n');
 }
 

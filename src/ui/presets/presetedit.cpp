@@ -33,10 +33,10 @@ namespace {
 QString BytesAsNotation(const QByteArray &bytes)
 {
     QString text;
-    QStringList group;
+    QByteArray group;
     const auto closeGroup = [&] {
         if (!group.isEmpty())
-            text += u'{' + group.join(u',') + u'}';
+            text += BytesToBraceGroup(group);
         group.clear();
     };
     for (const char byte : bytes) {
@@ -45,7 +45,7 @@ QString BytesAsNotation(const QByteArray &bytes)
             closeGroup();
             text += QLatin1Char(byte);
         } else {
-            group << u"$%1"_s.arg(uint(value), 2, 16, QChar(u'0')).toUpper();
+            group += byte;
         }
     }
     closeGroup();
