@@ -38,6 +38,19 @@ stop() {
     rm -f "$state/display" "$state/ready"
 }
 
+# Waits up to 10 s for a file to pass a test (-s: has content, -f: exists)
+# while the process of the named pid file lives: await_file TEST FILE PIDNAME
+# PROGRAM REASON.
+await_file() {
+    local test=$1 file=$2 pidfile="$state/$3.pid" program=$4 reason=$5
+    for _ in $(seq 100); do
+        [ "$test" "$file" ] && return 0
+        alive "$(cat "$pidfile")" || fail "$program did not start"
+        sleep 0.1
+    done
+    fail "$program $reason"
+}
+
 fail() {
     echo "desktop.sh: $*" >&2
     for log in "$state"/*.log; do [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }; done
@@ -56,23 +69,13 @@ start)
     Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -nolisten tcp \
         3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
-    for _ in $(seq 100); do
-        [ -s "$state/display" ] && break
-        alive "$(cat "$state/xvfb.pid")" || fail "Xvfb did not start"
-        sleep 0.1
-    done
-    [ -s "$state/display" ] || fail "Xvfb did not report a display"
+    await_file -s "$state/display" xvfb Xvfb "did not report a display"
     display=":$(tr -d '\n' <"$state/display")"
     # openbox runs its startup command once it manages the screen.
     DISPLAY=$display openbox --sm-disable --startup "touch '$state/ready'" \
         </dev/null >"$state/openbox.log" 2>&1 &
     echo $! >"$state/openbox.pid"
-    for _ in $(seq 100); do
-        [ -f "$state/ready" ] && break
-        alive "$(cat "$state/openbox.pid")" || fail "openbox did not start"
-        sleep 0.1
-    done
-    [ -f "$state/ready" ] || fail "openbox did not take the screen"
+    await_file -f "$state/ready" openbox openbox "did not take the screen"
     # The watchdog outlives this script; it ends the desktop when the process
     # that started it (the test run) is gone.
     starter=$PPID
