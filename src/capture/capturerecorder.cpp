@@ -3,6 +3,7 @@
 #include "capturefilewriter.h"
 #include "core/apperror.h"
 #include "recordingfile.h"
+#include "tarvelparser.h"
 
 #include <chrono>
 #include <cstring>
@@ -11,15 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A queued datagram: this header, then `length` bytes.
-struct QueuedHeader
-{
-    qint64 time;
-    quint64 length;
-    quint8 direction;
-    quint8 valid;
-};
-
 // The writer is woken before its interval once this much waits.
 constexpr qsizetype EarlyWakeBytes = 256 << 10;
 // Elements are written in pieces of about this size, so that the text of a
@@ -27,6 +19,98 @@ constexpr qsizetype EarlyWakeBytes = 256 << 10;
 constexpr qsizetype WriteChunkBytes = 1 << 20;
 
 } // namespace
+
+// A queued entry: this header, then `length` bytes.
+struct TCaptureRecorder::QueuedHeader
+{
+    enum Kind : quint8
+    {
+        // A datagram cut by the caller.
+        Cut,
+        // Bytes of a link, for the writing thread's splitter.
+        Traffic,
+        // The end of a link's traffic.
+        TrafficEnd
+    };
+
+    qint64 time;
+    quint64 length;
+    Kind kind;
+    quint8 direction;
+    quint8 valid;
+};
+
+// The writing thread's side: turns queued entries into elements and writes
+// them to the file in pieces, rotating it when the next element would pass
+// its limit.
+class TCaptureRecorder::Writer
+{
+public:
+    Writer(TCaptureRecorder &recorder, TRecordingFile &file) : m_recorder(recorder), m_file(file)
+    {
+        m_splitter.setKeepsCapture(false);
+        m_splitter.onPacket = [this](const Datagram &datagram) { write(datagram); };
+    }
+
+    void writeBatch(const QByteArray &batch)
+    {
+        qsizetype at = 0;
+        while (at < batch.size()) {
+            QueuedHeader header;
+            std::memcpy(&header, batch.constData() + at, sizeof header);
+            at += qsizetype(sizeof header);
+            const QByteArrayView bytes(batch.constData() + at, qsizetype(header.length));
+            at += qsizetype(header.length);
+            take(header, bytes);
+        }
+        if (!m_elements.isEmpty())
+            m_file.append(m_elements);
+        m_elements.resize(0);
+        m_recorder.m_fileSize = m_file.size();
+    }
+
+private:
+    void take(const QueuedHeader &header, QByteArrayView bytes)
+    {
+        const auto direction = Direction(header.direction);
+        switch (header.kind) {
+        case QueuedHeader::Cut:
+            write(Datagram{direction, bytes, header.valid != 0, header.time});
+            break;
+        case QueuedHeader::Traffic:
+            m_splitter.ProcessData(bytes, direction, false, header.time);
+            break;
+        case QueuedHeader::TrafficEnd:
+            m_splitter.ProcessData({}, direction, true, header.time);
+            break;
+        }
+    }
+
+    void write(const Datagram &datagram)
+    {
+        ++m_recorder.m_datagrams;
+        if (!datagram.valid)
+            ++m_recorder.m_invalid;
+        const qsizetype before = m_elements.size();
+        AppendDatagramElement(m_elements, datagram);
+        if (!m_file.fits(m_elements.size()) && (before > 0 || !m_file.isEmpty())) {
+            // The element that does not fit goes to the next part.
+            m_file.append(QByteArrayView(m_elements).first(before));
+            const QString part = m_file.rotate();
+            QMetaObject::invokeMethod(
+                &m_recorder, [recorder = &m_recorder, part] { emit recorder->rotated(part); });
+            m_elements.remove(0, before);
+        } else if (m_elements.size() >= WriteChunkBytes) {
+            m_file.append(m_elements);
+            m_elements.resize(0);
+        }
+    }
+
+    TCaptureRecorder &m_recorder;
+    TRecordingFile &m_file;
+    TTarvelParser m_splitter;
+    QByteArray m_elements;
+};
 
 TCaptureRecorder::TCaptureRecorder(QObject *parent) : QObject(parent) {}
 
@@ -44,6 +128,8 @@ void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit)
     m_failed = false;
     m_stopping = false;
     m_queue.clear();
+    m_datagrams = 0;
+    m_invalid = 0;
     m_writer = std::make_unique<std::thread>([this, file] { writeLoop(file); });
 }
 
@@ -65,22 +151,38 @@ void TCaptureRecorder::joinWriter()
     m_writer.reset();
 }
 
-void TCaptureRecorder::Append(const Datagram &datagram)
+void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
 {
     if (!m_writer || m_failed)
         return;
-    const QueuedHeader header{datagram.time, quint64(datagram.data.size()),
-                              quint8(datagram.direction), quint8(datagram.valid)};
     bool wake = false;
     {
         const std::lock_guard lock(m_mutex);
         m_queue.append(reinterpret_cast<const char *>(&header), sizeof header);
-        m_queue.append(datagram.data);
+        m_queue.append(bytes);
         m_queuedBytes = m_queue.size();
         wake = m_queue.size() >= EarlyWakeBytes;
     }
     if (wake)
         m_wake.notify_one();
+}
+
+void TCaptureRecorder::Append(const Datagram &datagram)
+{
+    queue({datagram.time, quint64(datagram.data.size()), QueuedHeader::Cut,
+           quint8(datagram.direction), quint8(datagram.valid)},
+          datagram.data);
+}
+
+void TCaptureRecorder::AppendTraffic(QByteArrayView bytes, Direction direction, qint64 time)
+{
+    if (!bytes.isEmpty())
+        queue({time, quint64(bytes.size()), QueuedHeader::Traffic, quint8(direction), 0}, bytes);
+}
+
+void TCaptureRecorder::EndTraffic(Direction direction, qint64 time)
+{
+    queue({time, 0, QueuedHeader::TrafficEnd, quint8(direction), 0}, {});
 }
 
 bool TCaptureRecorder::takeQueue(QByteArray &batch)
@@ -95,51 +197,17 @@ bool TCaptureRecorder::takeQueue(QByteArray &batch)
     return !m_stopping;
 }
 
-void TCaptureRecorder::writeBatch(TRecordingFile &file, const QByteArray &batch,
-                                  QByteArray &elements)
-{
-    elements.resize(0);
-    qsizetype at = 0;
-    while (at < batch.size()) {
-        QueuedHeader header;
-        std::memcpy(&header, batch.constData() + at, sizeof header);
-        at += qsizetype(sizeof header);
-        Datagram datagram;
-        datagram.direction = Direction(header.direction);
-        datagram.valid = header.valid != 0;
-        datagram.time = header.time;
-        datagram.data = QByteArrayView(batch.constData() + at, qsizetype(header.length));
-        at += qsizetype(header.length);
-
-        const qsizetype before = elements.size();
-        AppendDatagramElement(elements, datagram);
-        if (!file.fits(elements.size()) && (before > 0 || !file.isEmpty())) {
-            // The element that does not fit goes to the next part.
-            file.append(QByteArrayView(elements).first(before));
-            const QString part = file.rotate();
-            QMetaObject::invokeMethod(this, [this, part] { emit rotated(part); });
-            elements.remove(0, before);
-        } else if (elements.size() >= WriteChunkBytes) {
-            file.append(elements);
-            elements.resize(0);
-        }
-    }
-    if (!elements.isEmpty())
-        file.append(elements);
-    m_fileSize = file.size();
-}
-
 void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file)
 {
     QByteArray batch;
-    QByteArray elements;
     Clock::time_point lastSync = Clock::now();
     bool unsynced = true;
     try {
+        Writer writer(*this, *file);
         for (bool running = true; running;) {
             running = takeQueue(batch);
             if (!batch.isEmpty()) {
-                writeBatch(*file, batch, elements);
+                writer.writeBatch(batch);
                 unsynced = true;
             }
             const Clock::time_point now = Clock::now();

@@ -15,8 +15,12 @@
 class TRecordingFile;
 
 // Records datagrams to a data file as they are cut. The caller's thread
-// only queues the datagrams' bytes; a thread of its own formats them and
-// writes them (see TRecordingFile for the file's form and its rotation).
+// only queues bytes; a thread of its own formats them and writes them (see
+// TRecordingFile for the file's form and its rotation). A caller that has
+// cut the datagrams already queues them with Append(); one that only reads
+// a link queues its raw bytes with AppendTraffic(), and the writing thread
+// cuts them with a splitter of its own, so that the reading thread does no
+// more than read.
 // What was queued is written within WriteIntervalMs and reaches the disk
 // (fdatasync) within about a second, and all of it when recording stops, so
 // a crash or a power loss costs at most the last second of traffic.
@@ -49,6 +53,16 @@ public:
 
     // Queues the datagram for the file; ignored when not recording.
     void Append(const Datagram &datagram);
+    // Queues bytes of a link for the writing thread's splitter, with the time
+    // they were handed over, which the datagrams they complete are stamped
+    // with; ignored when not recording.
+    void AppendTraffic(QByteArrayView bytes, Direction direction, qint64 time);
+    // The traffic of the direction ended (the link closed or was lost):
+    // the bytes that wait in the splitter become a datagram of their own.
+    void EndTraffic(Direction direction, qint64 time);
+    // Datagrams written since Start(), and how many of them are invalid.
+    [[nodiscard]] quint64 datagramCount() const { return m_datagrams.load(); }
+    [[nodiscard]] quint64 invalidCount() const { return m_invalid.load(); }
     // Bytes queued and not yet taken by the writing thread: a reader that
     // can wait (the link's bytes stay in the link) holds back while many wait.
     [[nodiscard]] qint64 queuedBytes() const { return m_queuedBytes.load(); }
@@ -60,9 +74,12 @@ signals:
     void rotated(const QString &part);
 
 private:
+    struct QueuedHeader;
+    class Writer;
+
+    void queue(const QueuedHeader &header, QByteArrayView bytes);
     void writeLoop(std::shared_ptr<TRecordingFile> file);
     [[nodiscard]] bool takeQueue(QByteArray &batch);
-    void writeBatch(TRecordingFile &file, const QByteArray &batch, QByteArray &elements);
     void reportFailure(const QString &reason);
     void joinWriter();
 
@@ -76,4 +93,6 @@ private:
     std::atomic<bool> m_failed = false;
     std::atomic<qint64> m_fileSize = 0;
     std::atomic<qint64> m_queuedBytes = 0;
+    std::atomic<quint64> m_datagrams = 0;
+    std::atomic<quint64> m_invalid = 0;
 };

@@ -96,8 +96,16 @@ TTarvelParser::Cut TTarvelParser::cutStep(PendingBuffer &buffer)
 
 void TTarvelParser::emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time)
 {
-    const DatagramStore::Index index =
-        m_capture.store()->append(direction, buffer.bytes().first(cut.length), cut.valid, time);
+    const QByteArrayView bytes = buffer.bytes().first(cut.length);
+    if (!m_keepsCapture) {
+        // The bytes are still in the pending buffer: announced from there,
+        // then let go of.
+        if (onPacket)
+            onPacket(Datagram{direction, bytes, cut.valid, time});
+        buffer.consume(cut.length);
+        return;
+    }
+    const DatagramStore::Index index = m_capture.store()->append(direction, bytes, cut.valid, time);
     buffer.consume(cut.length);
     if (onPacket)
         onPacket(m_capture.store()->at(index));

@@ -13,7 +13,8 @@
 // CR, format-97 frames measured by their length field, and thermometer lines
 // such as "+025.3C" CR. Bytes that form no datagram yet wait in a pending
 // buffer of their direction; a forced hand-over makes the whole buffer one
-// datagram. Every datagram is kept in the capture and announced by onPacket.
+// datagram. Every datagram is announced by onPacket and, unless the parser
+// is told to keep nothing, kept in the capture.
 class TTarvelParser
 {
 public:
@@ -26,6 +27,11 @@ public:
     // it: now, or the time given (Datagram::NoTime for none).
     void ProcessData(QByteArrayView data, Direction direction, bool force);
     void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time);
+
+    // A parser that hands every datagram to onPacket and forgets it: the
+    // capture stays empty and the datagram's bytes are valid only during the
+    // call. For a reader that only passes datagrams on, and must not grow.
+    void setKeepsCapture(bool keeps) { m_keepsCapture = keeps; }
 
     // Empties both pending buffers and the capture, without events.
     void Clear();
@@ -83,4 +89,5 @@ private:
 
     DatagramRange m_capture;
     std::array<PendingBuffer, 2> m_pending;
+    bool m_keepsCapture = true;
 };

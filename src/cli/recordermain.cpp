@@ -7,6 +7,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event loop polls the link with less work per wake-up than the
+    // GLib one, and the recorder shares its loop with no other library.
+    qputenv("QT_NO_GLIB", "1");
     CommandLine commandLine;
     {
         QCoreApplication app(argc, argv);

@@ -1,7 +1,6 @@
 #include "headlessrecorder.h"
 
 #include "core/apperror.h"
-#include "core/regionpool.h"
 
 #include <QDateTime>
 
@@ -10,22 +9,12 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
     : QObject(parent), m_settings(settings), m_statusStream(statusStream),
       m_tcp(nullptr, std::size_t(HoldBackBytes))
 {
-    // Every datagram is written and forgotten: a region of the splitter's
-    // store that is let go of goes back to the system at once instead of
-    // waiting resident for reuse.
-    TRegionPool::instance().setSpareLimit(0);
     m_retry.setSingleShot(true);
     m_holdBack.setSingleShot(true);
     m_holdBack.setInterval(HoldBackCheckMs);
     connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::readLink);
     m_statusTimer.setInterval(StatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &THeadlessRecorder::printStatus);
-    m_parser.onPacket = [this](const Datagram &datagram) {
-        ++m_datagrams;
-        if (!datagram.valid)
-            ++m_invalid;
-        m_recorder.Append(datagram);
-    };
     connect(&m_recorder, &TCaptureRecorder::failed, this, [this](const QString &reason) {
         m_stopped = true;
         m_serial.close();
@@ -138,30 +127,14 @@ void THeadlessRecorder::readLink()
 void THeadlessRecorder::take(const QByteArray &bytes)
 {
     m_bytes += quint64(bytes.size());
-    m_parser.ProcessData(bytes, Direction::Rx, false);
-    forgetDatagrams();
-}
-
-void THeadlessRecorder::forgetDatagrams()
-{
-    // Every datagram is in the recorder's hands; the splitter's capture
-    // would only grow. Emptying it empties the pending buffer too, whose
-    // bytes are handed back: they form no datagram on their own, so handing
-    // them back cuts nothing.
-    if (++m_takesSinceForgetting < TakesPerForgetting)
-        return;
-    m_takesSinceForgetting = 0;
-    const QByteArray pending = m_parser.pending(Direction::Rx).toByteArray();
-    m_parser.Clear();
-    m_parser.ProcessData(pending, Direction::Rx, false);
+    m_recorder.AppendTraffic(bytes, Direction::Rx, QDateTime::currentMSecsSinceEpoch());
 }
 
 void THeadlessRecorder::linkEnded()
 {
     // What waits is the end of this connection's traffic, not the start of
     // the next one's.
-    m_parser.ProcessData({}, Direction::Rx, true);
-    m_parser.Clear();
+    m_recorder.EndTraffic(Direction::Rx, QDateTime::currentMSecsSinceEpoch());
     if (m_stopped)
         return;
     if (m_settings.kind == Connection::Kind::Tcp) {
@@ -178,9 +151,9 @@ void THeadlessRecorder::linkEnded()
 QString THeadlessRecorder::statusLine() const
 {
     return QStringLiteral("%1 datagrams, %2 bytes, %3 invalid, %4 bytes in %5; link: %6")
-        .arg(m_datagrams)
+        .arg(m_recorder.datagramCount())
         .arg(m_bytes)
-        .arg(m_invalid)
+        .arg(m_recorder.invalidCount())
         .arg(m_recorder.fileSize())
         .arg(m_settings.fileName, m_linkState);
 }
@@ -200,7 +173,7 @@ void THeadlessRecorder::Stop()
     m_statusTimer.stop();
     m_serial.close();
     m_tcp.close();
-    m_parser.ProcessData({}, Direction::Rx, true);
+    m_recorder.EndTraffic(Direction::Rx, QDateTime::currentMSecsSinceEpoch());
     m_recorder.Stop();
     printStatus();
     emit finished(Stopped, QString());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "capture/capturerecorder.h"
-#include "capture/tarvelparser.h"
 #include "link/serialport.h"
 #include "link/tcpclient.h"
 #include "recordersettings.h"
@@ -11,9 +10,10 @@
 
 #include <cstdio>
 
-// Records one link to a file without a window: the link's bytes are cut by
-// the splitter and every datagram goes to the recorder, and nothing else is
-// kept, so memory stays flat however long it runs. A link that cannot be
+// Records one link to a file without a window: the link's bytes go to the
+// recorder, whose writing thread cuts them into datagrams and writes them,
+// so that this thread only reads; nothing is kept, so memory stays flat
+// however long it runs. A link that cannot be
 // opened or is lost is tried again by itself: a serial device every
 // SerialPollMs until it is back, a TCP connection after 1, 2, 4 ... 30 s.
 // Every StatusIntervalMs a line of figures goes to the status stream.
@@ -67,13 +67,11 @@ private:
     void readLink();
     [[nodiscard]] bool holdBack();
     void take(const QByteArray &bytes);
-    void forgetDatagrams();
     void linkEnded();
     void printStatus();
 
     RecorderSettings m_settings;
     FILE *m_statusStream;
-    TTarvelParser m_parser;
     TCaptureRecorder m_recorder;
     TSerialPort m_serial;
     TTcpClient m_tcp;
@@ -82,11 +80,6 @@ private:
     QTimer m_holdBack;
     int m_nextRetryMs = FirstRetryMs;
     QString m_linkState;
-    quint64 m_datagrams = 0;
     quint64 m_bytes = 0;
-    quint64 m_invalid = 0;
     bool m_stopped = false;
-    // The splitter's capture is emptied once per this many hand-overs.
-    static constexpr int TakesPerForgetting = 64;
-    int m_takesSinceForgetting = 0;
 };

@@ -83,6 +83,41 @@ private slots:
         QCOMPARE(recorded.recorder.fileSize(), QFileInfo(path).size());
     }
 
+    // Raw bytes handed to the recorder are cut on its writing thread as the
+    // splitter cuts them, however they are split, each datagram stamped with
+    // the time of the hand-over that completed it; the end of the traffic
+    // makes what waits a datagram of its own.
+    void rawTrafficIsCutAsTheSplitterCutsIt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        const QByteArray frame = QByteArray::fromHex("2A610008010223148107AA0D");
+        const QByteArray badFrame = QByteArray::fromHex("2A610008010223148107AB0D");
+        const QByteArray traffic =
+            numberedLines(0, 300) + frame + badFrame + "+025.3C\r" + frame + "half a li";
+        TTarvelParser parser;
+        TCaptureRecorder recorder;
+        recorder.Start(path);
+        qint64 time = 1'797'110'043'517;
+        for (qsizetype at = 0, step = 1; at < traffic.size(); at += step, step = step * 3 % 1031) {
+            const QByteArrayView chunk =
+                QByteArrayView(traffic).sliced(at).first(std::min(step, traffic.size() - at));
+            parser.ProcessData(chunk, Direction::Rx, false, time);
+            recorder.AppendTraffic(chunk, Direction::Rx, time);
+            time += 7;
+        }
+        parser.ProcessData({}, Direction::Rx, true, time);
+        recorder.EndTraffic(Direction::Rx, time);
+        recorder.EndTraffic(Direction::Rx, time + 1);
+        recorder.Stop();
+
+        const QString saved = dir.filePath(u"saved.xml"_s);
+        parser.SaveToFile(saved);
+        QCOMPARE(fileBytes(path), fileBytes(saved));
+        QCOMPARE(recorder.datagramCount(), parser.capture().size());
+        QCOMPARE(recorder.invalidCount(), 2u);
+    }
+
     // While recording goes on, the file opens whole with what was written.
     void theFileOpensWhileRecording()
     {

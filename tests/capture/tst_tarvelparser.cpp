@@ -125,10 +125,17 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, events);
-        Recorder recorder;
-        for (const QString &step : steps)
-            handOver(recorder.parser, step);
-        QCOMPARE(recorder.events, events);
+        // A parser that keeps nothing announces the same datagrams, from its
+        // pending buffer, and its capture stays empty.
+        for (const bool keeps : {true, false}) {
+            Recorder recorder;
+            recorder.parser.setKeepsCapture(keeps);
+            for (const QString &step : steps)
+                handOver(recorder.parser, step);
+            QCOMPARE(recorder.events, events);
+            if (!keeps)
+                QCOMPARE(recorder.parser.capture().size(), 0u);
+        }
     }
 
     // The largest length field: 65535 + 4 bytes make one frame once they are
