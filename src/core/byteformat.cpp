@@ -2,9 +2,21 @@
 
 #include "apperror.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// The two digits of every byte value, so that a byte is written with one
+// copy: recordings write several times their traffic in hex.
+constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value)
+        pairs[value] = {HexDigits[value >> 4], HexDigits[value & 0x0F]};
+    return pairs;
+}();
 
 int hexDigitValue(char32_t c) noexcept
 {
@@ -60,9 +72,8 @@ QByteArray hexToBytes(View text)
 char *WriteHex(char *out, QByteArrayView bytes) noexcept
 {
     for (char byte : bytes) {
-        const auto value = static_cast<quint8>(byte);
-        *out++ = HexDigits[value >> 4];
-        *out++ = HexDigits[value & 0x0F];
+        std::memcpy(out, HexPairs[static_cast<quint8>(byte)].data(), 2);
+        out += 2;
     }
     return out;
 }
