@@ -7,10 +7,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <stop_token>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The writer is woken before its interval once this much waits.
 constexpr qsizetype EarlyWakeBytes = 256 << 10;
@@ -112,6 +111,55 @@ private:
     QByteArray m_elements;
 };
 
+// Syncs the file every SyncIntervalMs on a thread of its own while
+// anything was written since, so that the writing thread goes on formatting
+// and writing while the disk catches up. A failed sync is thrown on the
+// writing thread by throwFailure().
+class TCaptureRecorder::Syncer
+{
+public:
+    explicit Syncer(TRecordingFile &file)
+        : m_thread([this, &file](const std::stop_token &stop) { run(file, stop); })
+    {}
+
+    void markWritten() { m_written = true; }
+
+    void throwFailure()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failure.isEmpty())
+            throw AppError(m_failure);
+    }
+
+private:
+    void run(TRecordingFile &file, const std::stop_token &stop)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, stop, std::chrono::milliseconds(SyncIntervalMs), [] {
+            return false;
+        }) && !stop.stop_requested()) {
+            if (!m_written.exchange(false))
+                continue;
+            lock.unlock();
+            try {
+                file.sync();
+            } catch (const AppError &error) {
+                lock.lock();
+                m_failure = error.message();
+                return;
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::atomic<bool> m_written = false;
+    QString m_failure;
+    // Last, so that it stops and is joined before the members it uses go.
+    std::jthread m_thread;
+};
+
 TCaptureRecorder::TCaptureRecorder(QObject *parent) : QObject(parent) {}
 
 TCaptureRecorder::~TCaptureRecorder()
@@ -200,24 +248,20 @@ bool TCaptureRecorder::takeQueue(QByteArray &batch)
 void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file)
 {
     QByteArray batch;
-    Clock::time_point lastSync = Clock::now();
-    bool unsynced = true;
     try {
         Writer writer(*this, *file);
-        for (bool running = true; running;) {
-            running = takeQueue(batch);
-            if (!batch.isEmpty()) {
-                writer.writeBatch(batch);
-                unsynced = true;
-            }
-            const Clock::time_point now = Clock::now();
-            if (unsynced &&
-                (!running || now - lastSync >= std::chrono::milliseconds(SyncIntervalMs))) {
-                file->sync();
-                lastSync = now;
-                unsynced = false;
+        {
+            Syncer syncer(*file);
+            for (bool running = true; running;) {
+                running = takeQueue(batch);
+                if (!batch.isEmpty()) {
+                    writer.writeBatch(batch);
+                    syncer.markWritten();
+                }
+                syncer.throwFailure();
             }
         }
+        file->sync();
     } catch (const AppError &error) {
         m_failed = true;
         reportFailure(error.message());

@@ -22,7 +22,8 @@ class TRecordingFile;
 // cuts them with a splitter of its own, so that the reading thread does no
 // more than read.
 // What was queued is written within WriteIntervalMs and reaches the disk
-// (fdatasync) within about a second, and all of it when recording stops, so
+// (fdatasync, on a third thread, so that writing goes on meanwhile) within
+// about a second, and all of it when recording stops, so
 // a crash or a power loss costs at most the last second of traffic.
 //
 // A write that fails (a full disk, a vanished folder) stops recording;
@@ -76,6 +77,7 @@ signals:
 private:
     struct QueuedHeader;
     class Writer;
+    class Syncer;
 
     void queue(const QueuedHeader &header, QByteArrayView bytes);
     void writeLoop(std::shared_ptr<TRecordingFile> file);

@@ -161,6 +161,12 @@ void TRecordingFile::append(QByteArrayView elements)
 
 void TRecordingFile::sync()
 {
+    const std::lock_guard lock(m_fdMutex);
+    syncLocked();
+}
+
+void TRecordingFile::syncLocked()
+{
     if (::fdatasync(m_fd) != 0)
         throw AppError(failure(QStringLiteral("write")));
 }
@@ -179,7 +185,8 @@ void TRecordingFile::syncFolder() const
 
 QString TRecordingFile::rotate()
 {
-    sync();
+    const std::lock_guard lock(m_fdMutex);
+    syncLocked();
     close();
     const QString part = PartName(m_fileName, m_nextPart++);
     if (::rename(QFile::encodeName(m_fileName).constData(), QFile::encodeName(part).constData()) !=

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <mutex>
+
 // The file a recording is written to, kept a complete data file between
 // appends: each append writes its `datagram` elements over the closing tag
 // and the closing tag again after them, so that a reader opening the file
@@ -32,7 +34,8 @@ public:
     [[nodiscard]] bool isEmpty() const;
     // Writes whole elements and the closing tag after them.
     void append(QByteArrayView elements);
-    // Makes what was written reach the disk.
+    // Makes what was written reach the disk. May be called from another
+    // thread than the one that appends, while it appends.
     void sync();
     // Syncs and closes the file, renames it with the next number and begins
     // the file anew. Returns the new name of the closed part.
@@ -45,12 +48,16 @@ public:
 private:
     void open();
     void close();
+    void syncLocked();
     [[nodiscard]] int nextPartNumber() const;
     void syncFolder() const;
     [[nodiscard]] QString failure(const QString &what) const;
 
     QString m_fileName;
     qint64 m_sizeLimit;
+    // Held while the descriptor is synced or replaced, so that a sync from
+    // another thread never meets a closed or reused descriptor.
+    std::mutex m_fdMutex;
     int m_fd = -1;
     // Where the closing tag begins.
     qint64 m_contentEnd = 0;
