@@ -178,30 +178,44 @@ void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit)
     m_queue.clear();
     m_datagrams = 0;
     m_invalid = 0;
-    m_writer = std::make_unique<std::thread>([this, file] { writeLoop(file); });
+    m_writer = std::make_unique<std::thread>([this, file, run = ++m_run] { writeLoop(file, run); });
+}
+
+void TCaptureRecorder::askWriterToStop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
 }
 
 void TCaptureRecorder::Stop()
 {
     if (!m_writer)
         return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
+    askWriterToStop();
     joinWriter();
+}
+
+void TCaptureRecorder::StopInBackground()
+{
+    if (!isRecording())
+        return;
+    m_closing = true;
+    askWriterToStop();
 }
 
 void TCaptureRecorder::joinWriter()
 {
     m_writer->join();
     m_writer.reset();
+    m_closing = false;
 }
 
 void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
 {
-    if (!m_writer || m_failed)
+    if (!isRecording() || m_failed)
         return;
     bool wake = false;
     {
@@ -245,9 +259,10 @@ bool TCaptureRecorder::takeQueue(QByteArray &batch)
     return !m_stopping;
 }
 
-void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file)
+void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file, quint64 run)
 {
     QByteArray batch;
+    QString failure;
     try {
         Writer writer(*this, *file);
         {
@@ -264,17 +279,21 @@ void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file)
         file->sync();
     } catch (const AppError &error) {
         m_failed = true;
-        reportFailure(error.message());
+        failure = error.message();
     }
+    QMetaObject::invokeMethod(this, [this, run, failure] { writerEnded(run, failure); });
 }
 
-void TCaptureRecorder::reportFailure(const QString &reason)
+void TCaptureRecorder::writerEnded(quint64 run, const QString &failure)
 {
-    QMetaObject::invokeMethod(this, [this, reason] {
-        // Stop() may have joined the writer already; the reason is told all
-        // the same.
-        if (m_writer && m_failed)
-            joinWriter();
-        emit failed(reason);
-    });
+    // Stop() or a new Start() may have joined the thread already; a failure
+    // is told all the same, as data of that recording was lost.
+    const bool current = run == m_run && m_writer;
+    const bool wasClosing = current && m_closing;
+    if (current && (wasClosing || !failure.isEmpty()))
+        joinWriter();
+    if (!failure.isEmpty())
+        emit failed(failure);
+    else if (wasClosing)
+        emit stopped();
 }

@@ -44,10 +44,14 @@ public:
     // AppError when the file cannot be created.
     void Start(const QString &fileName, qint64 sizeLimit = 0);
     // Writes what waits, syncs and closes the file; the file is complete
-    // when this returns. Does nothing when not recording.
+    // when this returns. Does nothing when no writing thread runs.
     void Stop();
+    // Stops taking datagrams and returns at once: the writing thread writes
+    // what waits, syncs and closes the file, and stopped() tells when it is
+    // complete. For a thread that must not wait for the disk.
+    void StopInBackground();
 
-    [[nodiscard]] bool isRecording() const { return m_writer != nullptr; }
+    [[nodiscard]] bool isRecording() const { return m_writer != nullptr && !m_closing; }
     [[nodiscard]] const QString &fileName() const { return m_fileName; }
     // The current file's size on disk, as last written.
     [[nodiscard]] qint64 fileSize() const { return m_fileSize.load(); }
@@ -71,6 +75,8 @@ public:
 signals:
     // Recording stopped because the file could not be written.
     void failed(const QString &reason);
+    // The file of a recording stopped in the background is complete.
+    void stopped();
     // The file passed its size limit and was renamed to `part`.
     void rotated(const QString &part);
 
@@ -80,9 +86,10 @@ private:
     class Syncer;
 
     void queue(const QueuedHeader &header, QByteArrayView bytes);
-    void writeLoop(std::shared_ptr<TRecordingFile> file);
+    void writeLoop(std::shared_ptr<TRecordingFile> file, quint64 run);
     [[nodiscard]] bool takeQueue(QByteArray &batch);
-    void reportFailure(const QString &reason);
+    void askWriterToStop();
+    void writerEnded(quint64 run, const QString &failure);
     void joinWriter();
 
     QString m_fileName;
@@ -92,6 +99,11 @@ private:
     // Datagrams waiting for the writer, each a fixed header and its bytes.
     QByteArray m_queue;
     bool m_stopping = false;
+    // Stopped in the background, the writing thread still finishing.
+    bool m_closing = false;
+    // Counts recordings, so that the end of an earlier one's writing thread
+    // is told apart from the current one's.
+    quint64 m_run = 0;
     std::atomic<bool> m_failed = false;
     std::atomic<qint64> m_fileSize = 0;
     std::atomic<qint64> m_queuedBytes = 0;

@@ -118,6 +118,38 @@ private slots:
         QCOMPARE(recorder.invalidCount(), 2u);
     }
 
+    // Stopped in the background, the recorder takes nothing more at once
+    // and tells when the file is complete; a recording started right after
+    // it completes the first file and begins its own.
+    void aRecordingStoppedInTheBackgroundIsCompleted()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath(u"first.xml"_s);
+        const QString second = dir.filePath(u"second.xml"_s);
+        RecordedParser recorded;
+        QSignalSpy stopped(&recorded.recorder, &TCaptureRecorder::stopped);
+
+        recorded.recorder.Start(first);
+        recorded.parser.ProcessData(numberedLines(0, 2000), Direction::Rx, false);
+        const QStringList firstRows = CaptureRows(recorded.parser.capture());
+        recorded.recorder.StopInBackground();
+        QVERIFY(!recorded.recorder.isRecording());
+        recorded.parser.ProcessData(numberedLines(2000, 1), Direction::Rx, false);
+        QVERIFY(stopped.wait());
+        QCOMPARE(openedRows(first), firstRows);
+
+        recorded.recorder.Start(first);
+        recorded.parser.ProcessData(numberedLines(3000, 5), Direction::Rx, false);
+        recorded.recorder.StopInBackground();
+        recorded.recorder.Start(second);
+        QCOMPARE(openedRows(first).size(), 5);
+        recorded.parser.ProcessData(numberedLines(4000, 3), Direction::Rx, false);
+        recorded.recorder.Stop();
+        QCOMPARE(openedRows(second).size(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(stopped.size(), 1);
+    }
+
     // While recording goes on, the file opens whole with what was written.
     void theFileOpensWhileRecording()
     {

@@ -81,14 +81,19 @@ void TRecordCommands::StartRecording(const QString &fileName)
 
 void TRecordCommands::StopRecording()
 {
-    m_recorder.Stop();
+    // The last writes and the sync may take long on a slow disk; the window
+    // goes on meanwhile.
+    m_recorder.StopInBackground();
     m_statusTimer.stop();
     showState();
 }
 
 void TRecordCommands::handleFailure(const QString &reason)
 {
-    m_statusTimer.stop();
+    // The failure may be that of a recording that was finishing in the
+    // background while a new one runs.
+    if (!m_recorder.isRecording())
+        m_statusTimer.stop();
     showState();
     ShowMessage(m_window, GetText(Messages::RecordingFailed).replace(QStringLiteral("%s"), reason));
 }

@@ -30,7 +30,8 @@ public:
     // Starts recording to the file, begun anew. Throws AppError when it
     // cannot be created.
     void StartRecording(const QString &fileName);
-    // Completes the file and stops.
+    // Stops; the file is completed in the background (the recorder's
+    // stopped() tells when).
     void StopRecording();
     // Appends the datagram while recording.
     void Record(const Datagram &datagram) { m_recorder.Append(datagram); }

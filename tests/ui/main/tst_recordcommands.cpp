@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,9 +100,14 @@ private slots:
         QCOMPARE(CaptureRows(window.parser().capture()), traffic);
         QVERIFY(window.recordCommands().recorder().isRecording());
 
+        // Stopping does not wait for the file; it is complete once the
+        // recorder says so, without what was sent after.
+        QSignalSpy stopped(&window.recordCommands().recorder(), &TCaptureRecorder::stopped);
         stop->trigger();
         QVERIFY(record->isVisible() && !stop->isVisible());
         QVERIFY(status->panelText(TStatusBar::VersionPanel).startsWith(u"ver."_s));
+        window.session().SendData("AFTER\r", false);
+        QTRY_COMPARE(stopped.size(), 1);
         QCOMPARE(fileRows(m_dir.filePath(u"rec.xml"_s)), traffic);
         QVERIFY(m_messages.isEmpty());
     }
