@@ -15,7 +15,7 @@ namespace {
 constexpr qsizetype EarlyWakeBytes = 256 << 10;
 // Elements are written in pieces of about this size, so that the text of a
 // large batch (several times its bytes) is never held whole.
-constexpr qsizetype WriteChunkBytes = 1 << 20;
+constexpr qsizetype WriteChunkBytes = 256 << 10;
 
 } // namespace
 

@@ -38,7 +38,7 @@ public:
     // While this much waits for the writing thread, the link is not read:
     // its bytes wait in the system (a serial line's buffer, the TCP
     // window), so memory stays flat when the disk is slower than the link.
-    static constexpr qint64 HoldBackBytes = qint64(1) * 1024 * 1024;
+    static constexpr qint64 HoldBackBytes = qint64(512) * 1024;
     static constexpr int HoldBackCheckMs = 5;
 
     THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
