@@ -158,6 +158,21 @@ int main(int argc, char **argv)
         printPaint("1,000,000 rows, in the middle:", big.view);
     }
 
+    std::printf("\nCopying all of 1,000,000 rows (Ctrl+A, Ctrl+C)\n");
+    {
+        big.view.selectAll();
+        QElapsedTimer clock;
+        clock.start();
+        const qsizetype textSize = big.view.selectionText().size();
+        const double textMs = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        const qsizetype notationSize = big.view.selectionNotation().size();
+        std::printf("  as text: %.0f ms (%lld characters); as brace notation: %.0f ms (%lld)\n",
+                    textMs, (long long)textSize, double(clock.nsecsElapsed()) / 1e6,
+                    (long long)notationSize);
+        big.view.setFocusedRow(qint64(big.view.rowCount() / 2));
+    }
+
     std::printf("\nResize of 1,000,000 rows (re-wraps every row)\n");
     {
         const QList<int> widths = {900, 1280, 700, 1100};

@@ -3,9 +3,9 @@
 #include "capture/capturefilereader.h"
 #include "capture/capturefilewriter.h"
 #include "capture/tarvelparser.h"
-#include "progresssimple.h"
 #include "session/receivehold.h"
 #include "session/terminalsession.h"
+#include "shownprogress.h"
 #include "terminallogview.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
@@ -13,12 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QThread>
-#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -44,50 +41,6 @@ CaptureFileDialog &fileDialog()
     static CaptureFileDialog instance;
     return instance;
 }
-
-int gaugeValue(qsizetype value)
-{
-    return int(std::min<qsizetype>(value, INT_MAX));
-}
-
-constexpr qint64 ExposeWaitMs = 200;
-
-bool isExposed(const QWidget *window)
-{
-    return window->windowHandle() && window->windowHandle()->isExposed();
-}
-
-// The progress window, shown and painted at once, closed (and so deleted)
-// when the scope ends.
-class ShownProgress
-{
-public:
-    explicit ShownProgress(QWidget *parent) : m_window(new TfProgressSimple(parent))
-    {
-        m_window->show();
-        // The window system shows the window a moment after show(); give it
-        // that moment so that the window is painted before a long parse.
-        QElapsedTimer waited;
-        waited.start();
-        QCoreApplication::processEvents(KeepPainting);
-        while (m_window && !isExposed(m_window) && waited.elapsed() < ExposeWaitMs) {
-            QThread::msleep(2);
-            QCoreApplication::processEvents(KeepPainting);
-        }
-    }
-    ~ShownProgress()
-    {
-        if (m_window)
-            m_window->close();
-    }
-    ShownProgress(const ShownProgress &) = delete;
-    ShownProgress &operator=(const ShownProgress &) = delete;
-
-    [[nodiscard]] TfProgressSimple *window() const { return m_window; }
-
-private:
-    QPointer<TfProgressSimple> m_window;
-};
 
 // The log's repainting suspended for as long as the scope lasts.
 class BatchUpdate
@@ -179,22 +132,15 @@ void TCaptureCommands::OpenData(const QString &fileName)
     // and what arrived meanwhile goes to the splitter.
     const TReceiveHold hold(m_session);
     const WaitCursor cursor;
-    const ShownProgress progress(m_window);
+    ShownProgress progress(m_window, KeepPainting);
     const TCaptureFileReader reader(fileName);
 
     m_parser.Clear();
-    if (TfProgressSimple *gauge = progress.window()) {
-        gauge->setMaximum(gaugeValue(reader.nodeCount()));
-        gauge->reset();
-    }
+    progress.setMaximum(reader.nodeCount());
     const BatchUpdate batch(m_log);
     m_opening = true;
     const auto opened = qScopeGuard([this] { m_opening = false; });
-    reader.HandOver(m_parser, [&progress](qsizetype steps) {
-        if (TfProgressSimple *gauge = progress.window())
-            gauge->setProgress(gaugeValue(steps));
-        QCoreApplication::processEvents(KeepPainting);
-    });
+    reader.HandOver(m_parser, [&progress](qsizetype steps) { progress.advance(steps); });
     if (reader.droppedBytes() > 0)
         emit damagedTailDropped(reader.droppedBytes());
 }

@@ -3,6 +3,7 @@
 #include "bytehintwindow.h"
 #include "core/byteformat.h"
 #include "core/codepage.h"
+#include "shownprogress.h"
 #include "ui/common/focusoutline.h"
 #include "ui/common/uifonts.h"
 
@@ -443,33 +444,62 @@ void TTerminalLogView::selectAll()
     viewport()->update();
 }
 
+void TTerminalLogView::appendSelectionRows(QString &text, quint64 first, quint64 end,
+                                           bool notation) const
+{
+    for (quint64 position = first; position < end; ++position) {
+        if (notation) {
+            // Brace groups are never empty: text only after the first row.
+            if (!text.isEmpty())
+                text += u'\n';
+            text += BytesToBraceGroup(m_shown.datagramAt(position).data);
+        } else {
+            const quint64 row = m_shown.rowAt(position);
+            text += rowText(row, m_rows.at(row), m_timestampsShown) + u'\n';
+        }
+    }
+}
+
 QString TTerminalLogView::selectionText() const
 {
     QString text;
-    if (m_focusedPos < 0)
-        return text;
-    for (quint64 position = selectionFirst(); position <= selectionLast(); ++position) {
-        const quint64 row = m_shown.rowAt(position);
-        text += rowText(row, m_rows.at(row), m_timestampsShown) + u'\n';
-    }
+    if (m_focusedPos >= 0)
+        appendSelectionRows(text, selectionFirst(), selectionLast() + 1, false);
     return text;
 }
 
 QString TTerminalLogView::selectionNotation() const
 {
-    QStringList rows;
-    if (m_focusedPos < 0)
-        return QString();
-    for (quint64 position = selectionFirst(); position <= selectionLast(); ++position)
-        rows << BytesToBraceGroup(m_shown.datagramAt(position).data);
-    return rows.join(u'\n');
+    QString text;
+    if (m_focusedPos >= 0)
+        appendSelectionRows(text, selectionFirst(), selectionLast() + 1, true);
+    return text;
 }
 
 void TTerminalLogView::copySelection(bool notation)
 {
     if (m_focusedPos < 0)
         return;
-    QApplication::clipboard()->setText(notation ? selectionNotation() : selectionText());
+    const quint64 first = selectionFirst();
+    const quint64 end = selectionLast() + 1;
+    QString text;
+    if (end - first <= CopySliceRows) {
+        appendSelectionRows(text, first, end, notation);
+    } else {
+        // Many rows take a while: they are written a slice at a time under a
+        // progress window, the window painting and the traffic going on in
+        // between. The selection cannot change meanwhile (input waits), and
+        // rows that arrive are added after it.
+        ShownProgress progress(window(), QEventLoop::ExcludeUserInputEvents);
+        progress.setMaximum(qsizetype(end - first));
+        for (quint64 position = first; position < end;) {
+            const quint64 sliceEnd = std::min(end, position + CopySliceRows);
+            appendSelectionRows(text, position, sliceEnd, notation);
+            position = sliceEnd;
+            progress.advance(qsizetype(position - first));
+        }
+    }
+    QApplication::clipboard()->setText(text);
 }
 
 QRect TTerminalLogView::rowRect(quint64 row) const

@@ -91,6 +91,9 @@ public:
     // brace notation of their bytes ("{$2A,$61}").
     [[nodiscard]] QString selectionText() const;
     [[nodiscard]] QString selectionNotation() const;
+    // Rows copied at once; more are copied in slices of this many under a
+    // progress window.
+    static constexpr quint64 CopySliceRows = 5000;
 
     // A row's rectangle in viewport coordinates (it may lie outside the
     // viewport), and the row at a viewport y, or -1.
@@ -157,7 +160,13 @@ private:
     void moveFocus(qint64 position, bool extendSelection);
     void measureShownRows();
     void paintMatches(QPainter &painter, quint64 firstPosition, const QRect &area);
+    // Copies the selected rows to the clipboard as selectionText() or
+    // selectionNotation() would give them.
     void copySelection(bool notation);
+    // Appends the rows from position `first` up to `end`, which `text` ends
+    // before (a notation row goes on a line of its own after what is there).
+    void appendSelectionRows(QString &text, quint64 first, quint64 end, bool notation) const;
+
     [[nodiscard]] quint64 topLine() const;
     [[nodiscard]] int visibleLines() const;
     void applyFont();

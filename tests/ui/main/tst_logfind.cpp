@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -321,6 +322,36 @@ private slots:
         QTest::keyClick(log.view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
                  u"0\tRx\t41 54 0D\tAT.\n1\tTx\t4F 4B 0D\tOK.\n"_s);
+    }
+
+    // Copying more rows than a slice is done under a progress window, with
+    // timers running in between, and gives what a copy at once gives.
+    void copyingManyRowsShowsProgress()
+    {
+        FindFixture log;
+        const quint64 rows = TTerminalLogView::CopySliceRows * 2 + 7;
+        for (quint64 i = 0; i < rows; ++i)
+            log.add(i % 2 ? Direction::Tx : Direction::Rx,
+                    QByteArray::number(i).rightJustified(6, '0') + '\r');
+        log.view->selectAll();
+        for (QAction *action : {log.view->copyAction(), log.view->copyNotationAction()}) {
+            bool progressShown = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&progressShown] {
+                for (QWidget *widget : QApplication::topLevelWidgets())
+                    progressShown |=
+                        widget->objectName() == u"fProgressSimple" && widget->isVisible();
+            });
+            watch.start(0);
+            action->trigger();
+            watch.stop();
+            QVERIFY(progressShown);
+            QCOMPARE(QApplication::clipboard()->text(), action == log.view->copyAction()
+                                                            ? log.view->selectionText()
+                                                            : log.view->selectionNotation());
+        }
+        QCOMPARE(QApplication::clipboard()->text().count(u'\n'), qsizetype(rows) - 1);
+        QVERIFY(QApplication::clipboard()->text().startsWith(u"{$30,$30,"_s));
     }
 
     void copiesShownRowsOnly()
