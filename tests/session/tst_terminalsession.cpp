@@ -141,9 +141,9 @@ private slots:
     // in, and no byte sent is lost.
     void floodStopsAtTheMemoryBudget()
     {
-#ifdef __SANITIZE_ADDRESS__
-        QSKIP("AddressSanitizer keeps freed memory in quarantine: resident memory does not fall "
-              "after a clear");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("The sanitizers' allocators keep freed memory: resident memory does not fall after "
+              "a clear");
 #endif
         constexpr qint64 Budget = 40 * 1000 * 1000;
         qputenv(MemoryBudget::EnvironmentVariable,
