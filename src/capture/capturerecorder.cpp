@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <stop_token>
 
 namespace {
@@ -280,6 +281,11 @@ void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file, quint64 r
     } catch (const AppError &error) {
         m_failed = true;
         failure = error.message();
+    } catch (const std::exception &error) {
+        // Out of memory, say: recording stops and says why rather than
+        // ending the program with what waits unwritten.
+        m_failed = true;
+        failure = QString::fromLocal8Bit(error.what());
     }
     QMetaObject::invokeMethod(this, [this, run, failure] { writerEnded(run, failure); });
 }

@@ -258,16 +258,24 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (!positional.isEmpty())
         return failure(u"Unexpected argument '%1'."_s.arg(positional.first()));
-    if (parser.isSet(recorderOptions.record))
-        return recorderCommandLine(parser, recorderOptions);
-    for (const QCommandLineOption &option : recorderOptions.all())
-        if (parser.isSet(option))
-            return failure(u"--%1 goes with --record only."_s.arg(option.names().first()));
     if (parser.isSet(directory) && parser.isSet(launcher))
         return failure(u"--directory and --launcher exclude each other."_s);
+    if (parser.isSet(recorderOptions.record)) {
+        if (parser.isSet(screenshot))
+            return failure(u"--screenshot does not go with --record."_s);
+        commandLine = recorderCommandLine(parser, recorderOptions);
+        if (commandLine.action == CommandLine::Action::Fail)
+            return commandLine;
+    } else {
+        for (const QCommandLineOption &option : recorderOptions.all())
+            if (parser.isSet(option))
+                return failure(u"--%1 goes with --record only."_s.arg(option.names().first()));
+        commandLine.screenshot = parser.value(screenshot);
+    }
+    // The recorder works in the folder too: its file may be named relative
+    // to it.
     commandLine.directory = parser.value(directory);
     commandLine.launcher = parser.isSet(launcher);
-    commandLine.screenshot = parser.value(screenshot);
     return commandLine;
 }
 

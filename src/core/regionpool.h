@@ -41,19 +41,6 @@ public:
         return {region.release(), [this](TMappedRegion *released) { give(released); }};
     }
 
-    // How many let-go regions are kept (MaxSpare unless set); a program that
-    // keeps no data sets 0, so that each goes back to the system at once.
-    void setSpareLimit(std::size_t limit)
-    {
-        std::vector<std::unique_ptr<TMappedRegion>> dropped;
-        std::lock_guard lock(m_mutex);
-        m_spareLimit = limit;
-        while (m_spare.size() > m_spareLimit) {
-            dropped.push_back(std::move(m_spare.back()));
-            m_spare.pop_back();
-        }
-    }
-
 private:
     TRegionPool() = default;
 
@@ -61,11 +48,10 @@ private:
     {
         std::unique_ptr<TMappedRegion> region(released);
         std::lock_guard lock(m_mutex);
-        if (m_spare.size() < m_spareLimit)
+        if (m_spare.size() < MaxSpare)
             m_spare.push_back(std::move(region));
     }
 
     std::mutex m_mutex;
     std::vector<std::unique_ptr<TMappedRegion>> m_spare;
-    std::size_t m_spareLimit = MaxSpare;
 };

@@ -139,6 +139,12 @@ private slots:
         QTest::newRow("a zero limit")
             << record + QStringList{"--serial", "COM5", "--size-limit", "0"}
             << "--size-limit: '0' is not a number of megabytes.";
+        QTest::newRow("a working folder")
+            << record + QStringList{"--serial", "COM5", "-C", "/tmp/x"}
+            << "serial 5 9600 8 0 0 0 limit 0 in /tmp/x";
+        QTest::newRow("a screenshot")
+            << record + QStringList{"--tcp", "10.0.0.1:2048", "--screenshot", "a.png"}
+            << "--screenshot does not go with --record.";
         QTest::newRow("recorder options without --record")
             << QStringList{"--serial", "COM5"} << "--serial goes with --record only.";
     }
@@ -166,7 +172,8 @@ private slots:
                                            .arg(int(r.parity))
                                            .arg(int(r.stopBits))
                                            .arg(int(r.flowControl));
-        QCOMPARE(settings + u" limit %1"_s.arg(r.sizeLimit), detail);
+        const QString folder = line.directory.isEmpty() ? QString() : u" in "_s + line.directory;
+        QCOMPARE(settings + u" limit %1"_s.arg(r.sizeLimit) + folder, detail);
     }
 
     void launcherFolderIsCreatedUnderTheConfigHome()
