@@ -47,7 +47,7 @@ QT_QPA_PLATFORM=offscreen build-bench/bench/ui/main/bench_linkthroughput
 
 # Recording to a file in the session and the recorder without a window, on a
 # pseudo-terminal beside a plain reader; then the recorder's resident memory
-# over a long run (TARVEL_BENCH_LONG_MB, 1000 by default, 0 skips it).
+# over a long run (TARVEL_BENCH_LONG_MB, 1024 by default, 0 skips it).
 echo
 echo "=== Recording (pseudo-terminal) ==="
 cmake --build build-bench --target bench_recording

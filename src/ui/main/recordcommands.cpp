@@ -112,9 +112,10 @@ void TRecordCommands::tellStatus()
         emit statusChanged(QString());
         return;
     }
+    // The size goes in first: a file's name may hold "%d", a number never "%s".
     emit statusChanged(
         GetText(Messages::RecordingStatus)
-            .replace(QStringLiteral("%s"), QFileInfo(m_recorder.fileName()).fileName())
             // Rounded up, so that a file with anything in it never reads 0 kB.
-            .replace(QStringLiteral("%d"), QString::number((m_recorder.fileSize() + 1023) / 1024)));
+            .replace(QStringLiteral("%d"), QString::number((m_recorder.fileSize() + 1023) / 1024))
+            .replace(QStringLiteral("%s"), QFileInfo(m_recorder.fileName()).fileName()));
 }

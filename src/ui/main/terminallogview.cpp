@@ -440,8 +440,12 @@ void TTerminalLogView::selectAll()
     // The focus goes to the last row, so the log goes on following the
     // traffic and the selection grows with it.
     m_anchorPos = 0;
-    m_focusedPos = qint64(m_lines.size()) - 1;
+    const qint64 last = qint64(m_lines.size()) - 1;
+    const bool moved = m_focusedPos != last;
+    m_focusedPos = last;
     viewport()->update();
+    if (moved)
+        emit focusedRowChanged();
 }
 
 void TTerminalLogView::appendSelectionRows(QString &text, quint64 first, quint64 end,

@@ -377,6 +377,23 @@ void TPresetBar::stopAllRepeating()
         sender->stop();
 }
 
+void TPresetBar::stopRepeatingWithin(const pugi::xml_node &element)
+{
+    // Before the nodes go: a repeater must not keep a node that no longer
+    // exists (its memory may become another preset's).
+    std::vector<TRepeatSender *> senders;
+    for (const Repeat &repeat : m_repeats) {
+        for (pugi::xml_node node = repeat.preset; node; node = node.parent()) {
+            if (node == element) {
+                senders.push_back(repeat.sender);
+                break;
+            }
+        }
+    }
+    for (TRepeatSender *sender : senders)
+        sender->stop();
+}
+
 bool TPresetBar::isRepeating(const QWidget *button) const
 {
     const pugi::xml_node preset = presetOf(button);
@@ -473,6 +490,7 @@ QStringList TPresetBar::groupCaptions() const
 
 void TPresetBar::removeUndoably(const pugi::xml_node &element)
 {
+    stopRepeatingWithin(element);
     if (!m_removals.remove(element))
         return;
     aUndoRemoval->setEnabled(true);

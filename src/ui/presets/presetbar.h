@@ -158,6 +158,9 @@ private:
     bool sendPreset(const pugi::xml_node &preset, TRepeatSender *repeating = nullptr);
     void showRepeating(QPushButton *button, bool repeating);
     void forgetRepeater(TRepeatSender *repeater);
+    // Stops the repeating of the element's presets (of the preset itself,
+    // or of a group's).
+    void stopRepeatingWithin(const pugi::xml_node &element);
     // Rebuilds the bar from the document, writes it and tells the others.
     void presetsEdited();
 

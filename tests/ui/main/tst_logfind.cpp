@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -295,8 +296,11 @@ private slots:
         QCOMPARE(log.view->selectedRowCount(), 3u);
         QCOMPARE(log.view->focusedRow(), 2);
 
+        // Ctrl+A moves the focus to the last row, and says so.
+        QSignalSpy focusMoved(log.view, &TTerminalLogView::focusedRowChanged);
         QTest::keyClick(log.view, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(log.view->selectedRowCount(), 5u);
+        QCOMPARE(focusMoved.size(), 1);
         log.view->copyAction()->trigger();
         QCOMPARE(QApplication::clipboard()->text().count(u'\n'), 5);
         QTest::keyClick(log.view, Qt::Key_Up);

@@ -112,6 +112,16 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // The status names the file as it is, also when its name holds "%d".
+    void aFileNameIsShownAsItIs()
+    {
+        TfMainTarvelTerm window;
+        TStatusBar *status = window.statusPanels();
+        window.recordCommands().StartRecording(m_dir.filePath(u"rec%d.xml"_s));
+        QCOMPARE(status->panelText(TStatusBar::VersionPanel), u"Nahrávání rec%d.xml: 1 kB"_s);
+        window.recordCommands().StopRecording();
+    }
+
     // A disk that fills up stops recording with a message; the window goes on.
     void aFullDiskStopsRecordingWithAMessage()
     {

@@ -189,6 +189,29 @@ private slots:
         QVERIFY(!link.presetButton()->isChecked());
     }
 
+    // Removing a repeating preset stops its repeating: nothing more is sent,
+    // also once the removal is undone.
+    void removingAPresetStopsItsRepeating()
+    {
+        Link link;
+        QVERIFY(link.open());
+        repeatPreset(link, {milliseconds(10), 0});
+        QTRY_VERIFY(link.arrivals->times.size() >= 10);
+        TPresetBar &bar = link.window.presets();
+        bar.PresetMouseDown(link.presetButton());
+        link.window.findChild<QAction *>(u"miRemove"_s)->trigger();
+        // At once, not at the next firing: until then the repeater would
+        // hold a node that no longer exists.
+        for (const TRepeatSender *sender : bar.findChildren<TRepeatSender *>())
+            QVERIFY(!sender->isRunning());
+        QVERIFY(bar.undoRemoval());
+        QTest::qWait(100);
+        const qsizetype arrived = link.arrivals->times.size();
+        QTest::qWait(100);
+        QCOMPARE(link.arrivals->times.size(), arrived);
+        QVERIFY(!bar.isRepeating(link.presetButton()));
+    }
+
     // Data that cannot be sent stops the repeating with a single message.
     void unreadableDataStops()
     {
