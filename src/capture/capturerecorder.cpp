@@ -176,6 +176,7 @@ void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit)
     m_fileSize = file->size();
     m_failed = false;
     m_stopping = false;
+    m_accepting = true;
     m_queue.clear();
     m_datagrams = 0;
     m_invalid = 0;
@@ -187,6 +188,7 @@ void TCaptureRecorder::askWriterToStop()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_accepting = false;
     }
     m_wake.notify_one();
 }
@@ -216,11 +218,13 @@ void TCaptureRecorder::joinWriter()
 
 void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
 {
-    if (!isRecording() || m_failed)
+    if (m_failed)
         return;
     bool wake = false;
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_accepting)
+            return;
         m_queue.append(reinterpret_cast<const char *>(&header), sizeof header);
         m_queue.append(bytes);
         m_queuedBytes = m_queue.size();

@@ -56,7 +56,8 @@ public:
     // The current file's size on disk, as last written.
     [[nodiscard]] qint64 fileSize() const { return m_fileSize.load(); }
 
-    // Queues the datagram for the file; ignored when not recording.
+    // Queues the datagram for the file; ignored when not recording. Any
+    // thread may queue.
     void Append(const Datagram &datagram);
     // Queues bytes of a link for the writing thread's splitter, with the time
     // they were handed over, which the datagrams they complete are stamped
@@ -99,6 +100,9 @@ private:
     // Datagrams waiting for the writer, each a fixed header and its bytes.
     QByteArray m_queue;
     bool m_stopping = false;
+    // Taking datagrams: from Start() until the writing thread is asked to
+    // stop. Looked at under the lock, as a link's reading thread may queue.
+    bool m_accepting = false;
     // Stopped in the background, the writing thread still finishing.
     bool m_closing = false;
     // Counts recordings, so that the end of an earlier one's writing thread

@@ -5,7 +5,12 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +102,8 @@ TSerialPort::~TSerialPort()
     m_port->disconnect(this);
     if (m_port->isOpen())
         m_port->close();
+    if (m_readDescriptor >= 0)
+        ::close(m_readDescriptor);
 }
 
 void TSerialPort::setComNumber(int number)
@@ -184,11 +191,15 @@ void TSerialPort::open()
     m_openedPath = path;
     applySettings();
     m_lastError = QSerialPort::NoError;
-    if (!m_port->open(QIODevice::ReadWrite)) {
+    // Opened for writing only, the port does not read, so it cannot take
+    // bytes away from the caller's reader.
+    if (!m_port->open(m_readsItself ? QIODevice::WriteOnly : QIODevice::ReadWrite)) {
         const QString reason = openFailure(path);
         m_port->clearError();
         throw AppError(reason);
     }
+    if (m_readsItself)
+        openReadDescriptor(path);
 
     m_port->clearError();
     ++m_generation;
@@ -226,8 +237,30 @@ QString TSerialPort::openFailure(const QString &path) const
     return reason;
 }
 
+void TSerialPort::openReadDescriptor(const QString &path)
+{
+    // The port is opened for this program alone; a second opening of the
+    // device is let through just for the reader.
+    ::ioctl(int(m_port->handle()), TIOCNXCL);
+    m_readDescriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    ::ioctl(int(m_port->handle()), TIOCEXCL);
+    if (m_readDescriptor >= 0)
+        return;
+    m_port->close();
+    throw AppError(
+        QStringLiteral("COM%1 (%2): %3").arg(m_comNumber).arg(path, qt_error_string(error)));
+}
+
+int TSerialPort::takeReadDescriptor()
+{
+    return std::exchange(m_readDescriptor, -1);
+}
+
 void TSerialPort::close()
 {
+    if (m_readDescriptor >= 0)
+        ::close(std::exchange(m_readDescriptor, -1));
     m_modemPoll.stop();
     if (m_port->isOpen())
         m_port->close();

@@ -54,6 +54,16 @@ public:
     // "COM%d: %d,%s,%s,%s": number, baud rate, parity letter, data bits, stop bits.
     [[nodiscard]] QString summary() const;
 
+    // For a caller that reads the device on a thread of its own (see
+    // TSerialReader): the port is opened for its settings, writing and
+    // modem lines, and takeReadDescriptor() gives a descriptor of the device
+    // that reads in blocking mode. The port then reports neither data nor a
+    // vanished device: the reader sees both, and the caller closes the port.
+    void setReadsItself(bool on) { m_readsItself = on; }
+    // Once after each opening, for a port that is read by its caller: the
+    // descriptor to read, which the caller closes.
+    [[nodiscard]] int takeReadDescriptor();
+
     [[nodiscard]] QByteArray readAll();
     // Reads no more than this many bytes ahead of readAll() (0: no limit);
     // the rest waits in the system's buffer of the line.
@@ -90,6 +100,7 @@ private:
     void handleError(QSerialPort::SerialPortError error);
     void closeVanished(quint64 generation);
     [[nodiscard]] QString openFailure(const QString &path) const;
+    void openReadDescriptor(const QString &path);
 
     QSerialPort *m_port;
     QTimer m_modemPoll;
@@ -106,6 +117,8 @@ private:
     bool m_cts = false;
     bool m_dsr = false;
     bool m_modemLinesReadable = false;
+    bool m_readsItself = false;
+    int m_readDescriptor = -1;
     // Counts openings, so that a close scheduled for a vanished device
     // cannot close a later opening.
     quint64 m_generation = 0;

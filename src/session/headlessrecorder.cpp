@@ -9,7 +9,6 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
     : QObject(parent), m_settings(settings), m_statusStream(statusStream),
       m_tcp(nullptr, std::size_t(HoldBackBytes))
 {
-    m_retry.setSingleShot(true);
     m_holdBack.setSingleShot(true);
     m_holdBack.setInterval(HoldBackCheckMs);
     connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::readLink);
@@ -35,12 +34,17 @@ void THeadlessRecorder::connectSerial()
     m_serial.setParity(m_settings.parity);
     m_serial.setStopBits(m_settings.stopBits);
     m_serial.setFlowControl(m_settings.flowControl);
-    m_serial.setReadLimit(HoldBackBytes / 16);
-    connect(&m_serial, &TSerialPort::dataReceived, this, &THeadlessRecorder::readLink);
-    connect(&m_serial, &TSerialPort::portOpened, this,
-            [this] { m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath()); });
-    connect(&m_serial, &TSerialPort::portClosed, this, &THeadlessRecorder::linkEnded);
-    connect(&m_retry, &QTimer::timeout, this, &THeadlessRecorder::openSerial);
+    m_serial.setReadsItself(true);
+    connect(&m_serial, &TSerialPort::portOpened, this, [this] {
+        m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath());
+        startSerialReader();
+    });
+    connect(&m_serial, &TSerialPort::portClosed, this, [this] {
+        // Every byte the reader took is queued before the end.
+        m_serialReader.reset();
+        linkEnded();
+    });
+    connect(&m_reconnector, &TReconnector::deviceMayBeBack, this, &THeadlessRecorder::openSerial);
 }
 
 void THeadlessRecorder::connectTcp()
@@ -51,7 +55,7 @@ void THeadlessRecorder::connectTcp()
     connect(&m_tcp, &TTcpClient::connecting, this,
             [this] { m_linkState = QStringLiteral("connecting"); });
     connect(&m_tcp, &TTcpClient::connected, this, [this] {
-        m_nextRetryMs = FirstRetryMs;
+        m_reconnector.stop();
         m_linkState = QStringLiteral("connected");
     });
     connect(&m_tcp, &TTcpClient::disconnected, this, &THeadlessRecorder::linkEnded);
@@ -59,7 +63,7 @@ void THeadlessRecorder::connectTcp()
         m_linkState = QStringLiteral("error %1 %2").arg(code).arg(reason);
         linkEnded();
     });
-    connect(&m_retry, &QTimer::timeout, this, &THeadlessRecorder::openTcp);
+    connect(&m_reconnector, &TReconnector::attemptDue, this, &THeadlessRecorder::openTcp);
 }
 
 void THeadlessRecorder::Start()
@@ -78,10 +82,36 @@ void THeadlessRecorder::openSerial()
         return;
     try {
         m_serial.open();
+        m_reconnector.stop();
     } catch (const AppError &error) {
         m_linkState = QStringLiteral("waiting for the device (%1)").arg(error.message());
-        m_retry.start(SerialPollMs);
+        waitForDevice();
     }
+}
+
+void THeadlessRecorder::waitForDevice()
+{
+    // A device that is there but cannot be opened is tried on every look.
+    if (!m_reconnector.isActive())
+        m_reconnector.waitForDevice(m_settings.comNumber);
+}
+
+void THeadlessRecorder::startSerialReader()
+{
+    const quint64 run = ++m_serialRun;
+    m_serialReader = std::make_unique<TSerialReader>(
+        m_serial.takeReadDescriptor(), [this](QByteArrayView bytes) { take(bytes); },
+        [this, run](const QString &) {
+            QMetaObject::invokeMethod(
+                this, [this, run] { serialLost(run); }, Qt::QueuedConnection);
+        },
+        [this] { return m_recorder.queuedBytes() < HoldBackBytes; });
+}
+
+void THeadlessRecorder::serialLost(quint64 run)
+{
+    if (run == m_serialRun && m_serialReader)
+        m_serial.close();
 }
 
 void THeadlessRecorder::openTcp()
@@ -99,11 +129,15 @@ void THeadlessRecorder::openTcp()
 
 void THeadlessRecorder::scheduleTcpRetry()
 {
-    if (m_stopped || m_retry.isActive())
+    if (m_stopped)
         return;
-    m_linkState += QStringLiteral(", next attempt in %1 s").arg(m_nextRetryMs / 1000);
-    m_retry.start(m_nextRetryMs);
-    m_nextRetryMs = std::min(m_nextRetryMs * 2, LastRetryMs);
+    // The end of a connection may be told twice (an error, then the close).
+    const QDateTime attempt = m_reconnector.scheduleAttempt();
+    if (attempt == m_nextAttempt)
+        return;
+    m_nextAttempt = attempt;
+    const qint64 pauseMs = QDateTime::currentDateTime().msecsTo(attempt);
+    m_linkState += QStringLiteral(", next attempt in %1 s").arg((pauseMs + 500) / 1000);
 }
 
 bool THeadlessRecorder::holdBack()
@@ -116,16 +150,13 @@ bool THeadlessRecorder::holdBack()
 
 void THeadlessRecorder::readLink()
 {
-    if (m_settings.kind == Connection::Kind::Tcp) {
-        m_tcp.holdDelivery(holdBack());
-        take(m_tcp.readAll());
-    } else if (!holdBack()) {
-        take(m_serial.readAll());
-    }
+    m_tcp.holdDelivery(holdBack());
+    take(m_tcp.readAll());
 }
 
-void THeadlessRecorder::take(const QByteArray &bytes)
+void THeadlessRecorder::take(QByteArrayView bytes)
 {
+    // On the serial reader's thread for a serial link.
     m_bytes += quint64(bytes.size());
     m_recorder.AppendTraffic(bytes, Direction::Rx, QDateTime::currentMSecsSinceEpoch());
 }
@@ -141,10 +172,10 @@ void THeadlessRecorder::linkEnded()
         if (m_linkState == u"connected" || m_linkState == u"connecting")
             m_linkState = QStringLiteral("closed");
         scheduleTcpRetry();
-    } else if (!m_retry.isActive()) {
+    } else if (!m_reconnector.isActive()) {
         m_linkState = QStringLiteral("device vanished %1, waiting for it")
                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        m_retry.start(SerialPollMs);
+        waitForDevice();
     }
 }
 
@@ -152,7 +183,7 @@ QString THeadlessRecorder::statusLine() const
 {
     return QStringLiteral("%1 datagrams, %2 bytes, %3 invalid, %4 bytes in %5; link: %6")
         .arg(m_recorder.datagramCount())
-        .arg(m_bytes)
+        .arg(m_bytes.load())
         .arg(m_recorder.invalidCount())
         .arg(m_recorder.fileSize())
         .arg(m_settings.fileName, m_linkState);
@@ -169,7 +200,7 @@ void THeadlessRecorder::Stop()
     if (m_stopped)
         return;
     m_stopped = true;
-    m_retry.stop();
+    m_reconnector.stop();
     m_statusTimer.stop();
     m_serial.close();
     m_tcp.close();

@@ -1,13 +1,18 @@
 #include "core/apperror.h"
 #include "link/ptypair.h"
 #include "link/serialport.h"
+#include "link/serialreader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <mutex>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -53,6 +58,39 @@ public:
 
 private:
     int m_fd;
+};
+
+// What a reading thread took, for the test's thread to wait for.
+class TakenBytes
+{
+public:
+    void append(QByteArrayView bytes)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bytes.append(bytes);
+    }
+    void end(const QString &reason)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_endReason = reason;
+        ++m_ends;
+    }
+    [[nodiscard]] QByteArray bytes() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+    [[nodiscard]] int ends() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ends;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QByteArray m_bytes;
+    QString m_endReason;
+    int m_ends = 0;
 };
 
 QByteArray allByteValues()
@@ -205,6 +243,81 @@ private slots:
         QVERIFY(port.isOpen());
         port.close();
         QCOMPARE(closed.size(), 2);
+    }
+
+    // A port read by a thread of the caller's: the port itself takes no
+    // byte, the reader takes them all in order, none while it is held back,
+    // and it reports the device's end once.
+    void readByTheCaller()
+    {
+        auto pair = std::make_unique<PtyPair>();
+        QVERIFY(pair->waitReady());
+        Peer peer(pair->peerLink());
+        QVERIFY(peer.isOpen());
+        TSerialPort port;
+        port.setComNumber(5);
+        port.setReadsItself(true);
+        port.open();
+        QSignalSpy received(&port, &TSerialPort::dataReceived);
+        QSignalSpy closed(&port, &TSerialPort::portClosed);
+        TakenBytes taken;
+        std::atomic<bool> mayRead = false;
+        TSerialReader reader(
+            port.takeReadDescriptor(), [&taken](QByteArrayView bytes) { taken.append(bytes); },
+            [&taken](const QString &reason) { taken.end(reason); },
+            [&mayRead] { return mayRead.load(); });
+
+        QByteArray bytes;
+        for (int i = 0; i < 16; ++i)
+            bytes += allByteValues();
+        QVERIFY(peer.write(bytes));
+        QTest::qWait(300);
+        QVERIFY(taken.bytes().isEmpty());
+
+        mayRead = true;
+        QTRY_COMPARE_WITH_TIMEOUT(taken.bytes().size(), bytes.size(), 5000);
+        QCOMPARE(taken.bytes(), bytes);
+        QCOMPARE(port.write("x"), 1);
+        QCOMPARE(peer.read(1), QByteArray("x"));
+
+        pair->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(taken.ends(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(taken.ends(), 1);
+        QCOMPARE(received.size(), 0);
+        QCOMPARE(closed.size(), 0);
+    }
+
+    // A reader that waits for bytes, or is held back, ends at once when it
+    // is told to, without reporting an end.
+    void readerEndsWhenTold_data()
+    {
+        QTest::addColumn<bool>("mayRead");
+        QTest::newRow("waiting for bytes") << true;
+        QTest::newRow("held back") << false;
+    }
+    void readerEndsWhenTold()
+    {
+        QFETCH(bool, mayRead);
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
+        TSerialPort port;
+        port.setComNumber(5);
+        port.setReadsItself(true);
+        port.open();
+        TakenBytes taken;
+        QElapsedTimer clock;
+        {
+            TSerialReader reader(
+                port.takeReadDescriptor(), [&taken](QByteArrayView bytes) { taken.append(bytes); },
+                [&taken](const QString &reason) { taken.end(reason); },
+                [mayRead] { return mayRead; });
+            QTest::qWait(100);
+            clock.start();
+        }
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(taken.ends(), 0);
+        QVERIFY(port.isOpen());
     }
 
     void closeAlwaysReports()

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// Reads a serial device on a thread of its own with blocking reads, as a
+// plain reader of the device does: each read wakes the moment bytes arrive,
+// without an event loop in between, so that a fast link's small system
+// buffer is emptied in time. Bytes go to `take` and the end of the device
+// (unplugged, the other end of a pseudo-terminal closed, a read error) to
+// `ended`, both on the reading thread. While `mayRead` says no, the reader
+// holds the link back: its bytes wait in the system (and the line's flow
+// control, if any, holds the device). Ending the reader reports no end.
+class TSerialReader
+{
+public:
+    using Take = std::function<void(QByteArrayView bytes)>;
+    using Ended = std::function<void(const QString &reason)>;
+    using MayRead = std::function<bool()>;
+
+    // How long a read waits before the reader looks whether it is to end.
+    static constexpr int WaitTenthsOfSecond = 1;
+    static constexpr std::size_t ReadBytes = 64 * 1024;
+    // How often a held-back reader asks again.
+    static constexpr int HoldBackCheckMs = 5;
+
+    // Takes over the descriptor, which must read in blocking mode, and
+    // starts reading.
+    TSerialReader(int descriptor, Take take, Ended ended, MayRead mayRead);
+    // Stops reading (within a wait) and closes the descriptor.
+    ~TSerialReader();
+    TSerialReader(const TSerialReader &) = delete;
+    TSerialReader &operator=(const TSerialReader &) = delete;
+
+private:
+    void readLoop();
+    [[nodiscard]] bool hungUp() const;
+    // False when the reader is to end while it waits.
+    [[nodiscard]] bool waitUntilItMayRead() const;
+
+    const int m_descriptor;
+    Take m_take;
+    Ended m_ended;
+    MayRead m_mayRead;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
