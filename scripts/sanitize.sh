@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the tests under sanitizers (CMakePresets.json):
 #   scripts/sanitize.sh address   # the whole suite with AddressSanitizer and UBSan (build-asan)
-#   scripts/sanitize.sh thread    # the display-free tests of the TCP reader thread,
+#   scripts/sanitize.sh thread    # the display-free tests of the TCP and serial reader threads,
 #                                 # injection and recording with ThreadSanitizer (build-tsan)
 #   scripts/sanitize.sh           # both
 # Exits non-zero when a sanitizer reports a fault or a test fails.
