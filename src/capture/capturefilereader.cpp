@@ -1,5 +1,6 @@
 #include "capturefilereader.h"
 
+#include "capturefilewriter.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/utctime.h"
@@ -11,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -22,10 +24,16 @@ constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_comments | p
 constexpr qsizetype NodesPerClockCheck = 256;
 
 // A recording killed halfway through an append ends after its last whole
-// element without these.
-constexpr const char *DatagramEndTag = "</datagram>";
-constexpr const char *RootStartTag = "<data>";
-constexpr const char *RootEndTag = "</data>";
+// element without these. The root's tags are those the writer puts around
+// the datagrams.
+constexpr std::string_view DatagramEndTag = "</datagram>";
+constexpr std::string_view RootStartTag = CaptureFileHead.substr(CaptureFileHead.rfind('<'));
+constexpr std::string_view RootEndTag = CaptureFileTail.substr(0, CaptureFileTail.find('>') + 1);
+
+QByteArrayView view(std::string_view text)
+{
+    return {text.data(), qsizetype(text.size())};
+}
 
 // The direction named exactly "Rx" or "Tx"; anything else is not one.
 bool readDirection(const char *text, Direction &direction)
@@ -98,25 +106,25 @@ bool TCaptureFileReader::recoverDamagedTail()
     // recording that goes on may have grown meanwhile; the tail is judged
     // on what is read now.
     m_bytes = readWhole();
-    const qsizetype lastEnd = m_bytes.lastIndexOf(DatagramEndTag);
-    const qsizetype rootStart = m_bytes.indexOf(RootStartTag);
+    const qsizetype lastEnd = m_bytes.lastIndexOf(view(DatagramEndTag));
+    const qsizetype rootStart = m_bytes.indexOf(view(RootStartTag));
     qsizetype keep = -1;
     if (lastEnd >= 0)
-        keep = lastEnd + qsizetype(std::strlen(DatagramEndTag));
+        keep = lastEnd + qsizetype(DatagramEndTag.size());
     else if (rootStart >= 0)
-        keep = rootStart + qsizetype(std::strlen(RootStartTag));
+        keep = rootStart + qsizetype(RootStartTag.size());
     if (keep < 0)
         return false;
     m_document->reset();
     // A file whose root was closed was finished: it is malformed, not cut
     // off, unless a recording was caught in the middle of an append the
     // first time and has been completed since.
-    if (m_bytes.indexOf(RootEndTag, keep) >= 0)
+    if (m_bytes.indexOf(view(RootEndTag), keep) >= 0)
         return bool(m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()),
                                                     ParseOptions));
     const qsizetype size = m_bytes.size();
     m_bytes.truncate(keep);
-    m_bytes.append(RootEndTag);
+    m_bytes.append(view(RootEndTag));
     if (!m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions))
         return false;
     m_droppedBytes = size - keep;

@@ -1,5 +1,6 @@
 #include "datagramfilter.h"
 
+#include "containsbytes.h"
 #include "core/frame97.h"
 
 #include <algorithm>
@@ -37,5 +38,5 @@ bool DatagramFilter::matches(const Datagram &datagram) const
             !fieldMatches(instruction, datagram.data, Frame97::InstructionOffset))
             return false;
     }
-    return contains.isEmpty() || datagram.data.indexOf(contains) >= 0;
+    return ContainsBytes(datagram.data, contains);
 }

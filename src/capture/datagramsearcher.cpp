@@ -1,11 +1,10 @@
 #include "datagramsearcher.h"
 
+#include "containsbytes.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/bytenotation.h"
 #include "core/codepage.h"
-
-#include <cstring>
 
 namespace {
 
@@ -51,23 +50,7 @@ std::optional<QByteArray> DatagramSearcher::patternFrom(QStringView text, Search
 
 bool DatagramSearcher::holds(QByteArrayView data) const
 {
-    // Datagrams are mostly a few dozen bytes: a general substring search
-    // spends more on setting up than on searching, so look for the first
-    // byte and compare the rest where it occurs.
-    const qsizetype length = m_pattern.size();
-    if (length == 0 || data.size() < length)
-        return false;
-    const char *at = data.data();
-    const char *const last = data.data() + (data.size() - length);
-    while (at <= last) {
-        at = static_cast<const char *>(std::memchr(at, m_pattern[0], std::size_t(last - at) + 1));
-        if (!at)
-            return false;
-        if (std::memcmp(at + 1, m_pattern.constData() + 1, std::size_t(length - 1)) == 0)
-            return true;
-        ++at;
-    }
-    return false;
+    return !m_pattern.isEmpty() && ContainsBytes(data, m_pattern);
 }
 
 std::vector<qsizetype> DatagramSearcher::occurrences(QByteArrayView data) const

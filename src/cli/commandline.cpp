@@ -93,19 +93,38 @@ struct RecorderOptions
     }
 };
 
-// The port number of COM<n>, <n> or a device path; 0 when none. A device
-// path no number leads to yet is given one in the mapping folder, as the
-// connection dialog does.
-int portNumber(const QString &text)
+// The port number named as COM<n> or <n>, 0 for one out of range; nothing
+// when the text names no number.
+std::optional<int> namedPortNumber(const QString &text)
 {
     bool ok = false;
     const int number =
         (text.startsWith(u"COM"_s, Qt::CaseInsensitive) ? text.mid(3) : text).toInt(&ok);
-    if (ok)
-        return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
-    if (!text.contains(u'/'))
-        return 0;
-    return PortNumberForDevice(text).number;
+    if (!ok)
+        return std::nullopt;
+    return number >= FirstPortNumber && number <= LastPortNumber ? number : 0;
+}
+
+// Why a device path got no port number.
+QString mappingFailure(const DevicePortNumber &result)
+{
+    if (result.failure == DevicePortNumber::Failure::NoFreeNumber)
+        return u"the numbers %1 to %2 all have entries in %3"_s.arg(FirstAssignedPortNumber)
+            .arg(LastPortNumber)
+            .arg(PortMappingFolder());
+    return result.error;
+}
+
+// The port number of a device path, as the connection dialog gives it: a
+// path no number leads to yet gets one in the mapping folder. Returns the
+// reason when it cannot.
+QString mapDevicePath(const QString &path, int &number)
+{
+    const DevicePortNumber result = PortNumberForDevice(path);
+    number = result.number;
+    if (number != 0)
+        return {};
+    return u"--serial: '%1' cannot have a port number: %2."_s.arg(path, mappingFailure(result));
 }
 
 // A value from a fixed list of words, or nothing.
@@ -125,10 +144,11 @@ QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptio
 {
     using namespace Connection;
     settings.kind = Kind::Serial;
-    settings.comNumber = portNumber(parser.value(options.serial));
-    if (settings.comNumber == 0)
+    const QString port = parser.value(options.serial);
+    const std::optional<int> named = namedPortNumber(port);
+    if (named ? *named == 0 : !port.contains(u'/'))
         return u"--serial: '%1' is not COM1 to COM%2 nor a device path that can have a port number."_s
-            .arg(parser.value(options.serial))
+            .arg(port)
             .arg(LastPortNumber);
     bool ok = false;
     settings.baudRate = parser.value(options.baud).toInt(&ok);
@@ -159,7 +179,13 @@ QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptio
     settings.parity = *parity;
     settings.stopBits = *stopBits;
     settings.flowControl = *flow;
-    return {};
+    // Last: a device path is written into the mapping folder only for a
+    // command line that is taken.
+    if (named) {
+        settings.comNumber = *named;
+        return {};
+    }
+    return mapDevicePath(port, settings.comNumber);
 }
 
 QString readTcpSettings(const QString &text, RecorderSettings &settings)

@@ -89,9 +89,8 @@ QString joinedHex(QByteArrayView bytes, QLatin1StringView lead, QLatin1StringVie
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         text.append(i == 0 ? QByteArrayView(lead.data(), lead.size())
                            : QByteArrayView(separator.data(), separator.size()));
-        const auto value = static_cast<quint8>(bytes[i]);
-        text.append(HexDigits[value >> 4]);
-        text.append(HexDigits[value & 0x0F]);
+        const std::array<char, 2> &pair = HexPairs[static_cast<quint8>(bytes[i])];
+        text.append(pair.data(), qsizetype(pair.size()));
     }
     return QString::fromLatin1(text);
 }

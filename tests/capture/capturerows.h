@@ -1,6 +1,8 @@
 #pragma once
 
+#include "capture/capturefilereader.h"
 #include "capture/datagramstore.h"
+#include "capture/tarvelparser.h"
 
 #include <QStringList>
 
@@ -19,4 +21,16 @@ inline QStringList CaptureRows(const DatagramRange &capture)
     for (quint64 i = 0; i < capture.size(); ++i)
         rows << DatagramRow(capture.at(i));
     return rows;
+}
+
+// The rows of a capture file as the program opens it: cut again by a fresh
+// splitter. `dropped`, when given, gets the bytes of a damaged tail left out.
+inline QStringList OpenedRows(const QString &path, qsizetype *dropped = nullptr)
+{
+    const TCaptureFileReader reader(path);
+    if (dropped)
+        *dropped = reader.droppedBytes();
+    TTarvelParser opened;
+    reader.HandOver(opened);
+    return CaptureRows(opened.capture());
 }

@@ -1,4 +1,3 @@
-#include "capture/capturefilereader.h"
 #include "capture/capturerecorder.h"
 #include "capture/recordingfile.h"
 #include "capture/tarvelparser.h"
@@ -40,16 +39,6 @@ struct RecordedParser
         parser.onPacket = [this](const Datagram &datagram) { recorder.Append(datagram); };
     }
 };
-
-QStringList openedRows(const QString &path, qsizetype *dropped = nullptr)
-{
-    const TCaptureFileReader reader(path);
-    if (dropped)
-        *dropped = reader.droppedBytes();
-    TTarvelParser opened;
-    reader.HandOver(opened);
-    return CaptureRows(opened.capture());
-}
 
 } // namespace
 
@@ -136,16 +125,16 @@ private slots:
         QVERIFY(!recorded.recorder.isRecording());
         recorded.parser.ProcessData(numberedLines(2000, 1), Direction::Rx, false);
         QVERIFY(stopped.wait());
-        QCOMPARE(openedRows(first), firstRows);
+        QCOMPARE(OpenedRows(first), firstRows);
 
         recorded.recorder.Start(first);
         recorded.parser.ProcessData(numberedLines(3000, 5), Direction::Rx, false);
         recorded.recorder.StopInBackground();
         recorded.recorder.Start(second);
-        QCOMPARE(openedRows(first).size(), 5);
+        QCOMPARE(OpenedRows(first).size(), 5);
         recorded.parser.ProcessData(numberedLines(4000, 3), Direction::Rx, false);
         recorded.recorder.Stop();
-        QCOMPARE(openedRows(second).size(), 3);
+        QCOMPARE(OpenedRows(second).size(), 3);
         QCoreApplication::processEvents();
         QCOMPARE(stopped.size(), 1);
     }
@@ -157,11 +146,11 @@ private slots:
         const QString path = dir.filePath(u"rec.xml"_s);
         RecordedParser recorded;
         recorded.recorder.Start(path);
-        QCOMPARE(openedRows(path), QStringList());
+        QCOMPARE(OpenedRows(path), QStringList());
         recorded.parser.ProcessData(numberedLines(0, 3), Direction::Rx, false);
-        QTRY_COMPARE(openedRows(path).size(), 3);
+        QTRY_COMPARE(OpenedRows(path).size(), 3);
         qsizetype dropped = -1;
-        openedRows(path, &dropped);
+        OpenedRows(path, &dropped);
         QCOMPARE(dropped, 0);
     }
 
@@ -189,12 +178,12 @@ private slots:
         for (; QFileInfo::exists(TRecordingFile::PartName(path, part)); ++part) {
             const QString name = TRecordingFile::PartName(path, part);
             QVERIFY2(QFileInfo(name).size() <= limit, qPrintable(name));
-            rows += openedRows(name);
+            rows += OpenedRows(name);
         }
         QVERIFY(part > 6);
         QCOMPARE(rotated.size(), part - 5);
         QCOMPARE(rotated.last().first().toString(), TRecordingFile::PartName(path, part - 1));
-        rows += openedRows(path);
+        rows += OpenedRows(path);
         QCOMPARE(rows, CaptureRows(recorded.parser.capture()));
         QCOMPARE(fileBytes(dir.filePath(u"rec.4.xml"_s)), QByteArray());
     }
@@ -234,7 +223,7 @@ private slots:
             const FileSizeLimit limit(4096);
             recorded.recorder.Start(path);
             recorded.parser.ProcessData(numberedLines(0, 20), Direction::Rx, false);
-            QTRY_COMPARE(openedRows(path).size(), 20);
+            QTRY_COMPARE(OpenedRows(path).size(), 20);
             recorded.parser.ProcessData(numberedLines(20, 200), Direction::Rx, false);
             QVERIFY(failed.wait(5000));
         }
@@ -243,7 +232,7 @@ private slots:
                  qPrintable(failed.first().first().toString()));
         recorded.parser.ProcessData(numberedLines(300, 1), Direction::Rx, false);
         recorded.recorder.Stop();
-        QCOMPARE(openedRows(path).first(), CaptureRows(recorded.parser.capture()).first());
+        QCOMPARE(OpenedRows(path).first(), CaptureRows(recorded.parser.capture()).first());
     }
 };
 

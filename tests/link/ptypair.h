@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scopedenvironment.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,15 +15,10 @@ class PtyPair
 public:
     PtyPair()
     {
-        qputenv("TARVEL_COM_DIR", QFile::encodeName(m_folder.path()));
         m_socat.setProcessChannelMode(QProcess::SeparateChannels);
         start();
     }
-    ~PtyPair()
-    {
-        stop();
-        qunsetenv("TARVEL_COM_DIR");
-    }
+    ~PtyPair() { stop(); }
 
     // Waits until socat has made both ends.
     [[nodiscard]] bool waitReady()
@@ -66,5 +63,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    // The folder is the mapping folder while the pair lasts.
+    ScopedEnvironment m_mapping{"TARVEL_COM_DIR", QFile::encodeName(m_folder.path())};
     QProcess m_socat;
 };

@@ -44,6 +44,8 @@
 // TARVEL_BENCH_MB sets the TCP size (default 100); the serial link gets a
 // tenth of it. The program exits 0 whatever the figures are.
 
+#include "benchfigures.h"
+#include "benchptylink.h"
 #include "capture/tarvelparser.h"
 #include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
@@ -58,11 +60,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,7 +78,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -90,11 +88,9 @@
 
 namespace {
 
-constexpr double Megabyte = 1e6;
 constexpr int ProbeIntervalMs = 10;
 // A run that receives nothing for this long is given up as incomplete.
 constexpr int StallTimeoutMs = 15000;
-constexpr int SerialPortNumber = 5;
 
 // The targets the figures are held against.
 constexpr double MinRateRatio = 0.5;
@@ -274,52 +270,6 @@ Mix writeTraffic(const QString &fileName, quint64 size)
         written += take;
     }
     return mix;
-}
-
-// ---------------------------------------------------------------- process figures
-
-// User and system CPU seconds of this process.
-struct CpuTime
-{
-    double user = 0;
-    double system = 0;
-
-    [[nodiscard]] double total() const { return user + system; }
-    CpuTime operator-(const CpuTime &earlier) const
-    {
-        return {user - earlier.user, system - earlier.system};
-    }
-};
-
-CpuTime cpuTime()
-{
-    rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
-            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
-}
-
-// A "Vm...:  1234 kB" figure of this process, in bytes.
-qint64 statusBytes(const char *name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Hands freed memory back and makes the current resident size the peak, so
-// that the next peak is this run's. False where the system cannot.
-bool resetPeakMemory()
-{
-    ::malloc_trim(0);
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 // ---------------------------------------------------------------- capture check
@@ -512,48 +462,6 @@ struct PlainRun
     double seconds = 0;
 };
 
-// A pseudo-terminal pair made by socat for the time of one run: the port
-// COM5 of the mapping folder and the peer's end beside it.
-class Pseudoterminals
-{
-public:
-    explicit Pseudoterminals(const QString &folder) : m_folder(folder)
-    {
-        m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("pty,raw,echo=0,link=%1").arg(comPath()),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peerPath())});
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000 &&
-               !(QFileInfo::exists(comPath()) && QFileInfo::exists(peerPath())))
-            QThread::msleep(10);
-    }
-    ~Pseudoterminals()
-    {
-        m_socat.terminate();
-        if (!m_socat.waitForFinished(3000))
-            m_socat.kill();
-        m_socat.waitForFinished(3000);
-    }
-    Pseudoterminals(const Pseudoterminals &) = delete;
-    Pseudoterminals &operator=(const Pseudoterminals &) = delete;
-
-    [[nodiscard]] bool ready() const
-    {
-        return QFileInfo::exists(comPath()) && QFileInfo::exists(peerPath());
-    }
-    [[nodiscard]] QString comPath() const
-    {
-        return m_folder + QStringLiteral("/COM%1").arg(SerialPortNumber);
-    }
-    [[nodiscard]] QString peerPath() const { return m_folder + QStringLiteral("/peer"); }
-
-private:
-    QString m_folder;
-    QProcess m_socat;
-};
-
 // Runs a plain reader to its end, its output thrown away, timed from its
 // start; `started`, when given, runs once it is up (to let the peer go).
 PlainRun timePlainReader(const QString &program, const QStringList &arguments,
@@ -602,7 +510,7 @@ PlainRun plainTcp(const QString &trafficName, quint64 bytes)
 PlainRun plainSerial(const QString &trafficName, const QString &folder, quint64 bytes)
 {
     PlainRun run;
-    Pseudoterminals pair(folder);
+    BenchPtyLink pair(folder);
     if (!pair.ready())
         return run;
     QProcess peer;
@@ -612,7 +520,7 @@ PlainRun plainSerial(const QString &trafficName, const QString &folder, quint64 
         return run;
     }
     run = timePlainReader(QStringLiteral("head"),
-                          {QStringLiteral("-c"), QString::number(bytes), pair.comPath()}, [&peer] {
+                          {QStringLiteral("-c"), QString::number(bytes), pair.portPath()}, [&peer] {
                               peer.write("go\n");
                               peer.waitForBytesWritten();
                           });
@@ -715,9 +623,9 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     });
     dialogCloser.start(100);
 
-    const bool peakReset = resetPeakMemory();
-    const qint64 memoryBefore = statusBytes(peakReset ? "VmHWM" : "VmRSS");
-    const CpuTime cpuBefore = cpuTime();
+    const bool peakReset = ResetPeakMemory();
+    const qint64 memoryBefore = StatusBytes(peakReset ? "VmHWM" : "VmRSS");
+    const CpuTime cpuBefore = CurrentCpuTime();
     QElapsedTimer clock;
     clock.start();
     std::optional<DrainWatch> drain;
@@ -732,7 +640,7 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     else
         figures.note = QStringLiteral("the link did not open");
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
-    figures.cpu = cpuTime() - cpuBefore;
+    figures.cpu = CurrentCpuTime() - cpuBefore;
     if (drain)
         figures.drainSeconds = drain->stop();
     // The last stretch counts too, though the probe did not fire after it.
@@ -740,7 +648,7 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
         std::max(figures.worstDelayMs, double(probeClock.nsecsElapsed()) / 1e6 - ProbeIntervalMs);
     probe.stop();
     watchdog.stop();
-    const qint64 memoryAfter = statusBytes(peakReset ? "VmHWM" : "VmRSS");
+    const qint64 memoryAfter = StatusBytes(peakReset ? "VmHWM" : "VmRSS");
     figures.peakGrowth = memoryBefore < 0 || memoryAfter < 0 ? -1 : memoryAfter - memoryBefore;
     figures.peakIsRss = !peakReset;
     figures.ran = true;
@@ -807,7 +715,7 @@ Figures programTcp(bool withWindow, quint64 bytes, const QString &folder,
 Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
                       const QString &trafficName)
 {
-    Pseudoterminals pair(folder);
+    BenchPtyLink pair(folder);
     if (!pair.ready())
         return {};
     QProcess peer;
@@ -820,7 +728,7 @@ Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
         programRun(withWindow, bytes, folder, trafficName, [&](TTerminalSession &session) {
             pugi::xml_node node = session.config().root().append_child("CONNECTION");
             node.append_attribute("type") = "serial";
-            node.append_attribute("port") = SerialPortNumber;
+            node.append_attribute("port") = BenchPtyLink::PortNumber;
             node.append_attribute("baudrate") = 115200;
             session.OpenConnection(node);
             if (!session.serialPort().isOpen())
@@ -856,7 +764,7 @@ SplitterAlone splitterAlone(const QString &trafficName)
         TTarvelParser parser(store);
         TTerminalLogView view(store);
         parser.onPacket = [&view](const Datagram &datagram) { view.AddPacketRow(datagram); };
-        const CpuTime before = cpuTime();
+        const CpuTime before = CurrentCpuTime();
         QElapsedTimer clock;
         clock.start();
         for (qsizetype at = 0; at < traffic.size(); at += Piece) {
@@ -865,7 +773,7 @@ SplitterAlone splitterAlone(const QString &trafficName)
                 Direction::Rx, false);
         }
         figures.seconds = double(clock.nsecsElapsed()) / 1e9;
-        figures.cpu = cpuTime() - before;
+        figures.cpu = CurrentCpuTime() - before;
         parser.onPacket = nullptr;
     }
     figures.ran = true;
@@ -1058,9 +966,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     });
 
-    bool sized = false;
-    double tcpMegabytes = qEnvironmentVariable("TARVEL_BENCH_MB").toDouble(&sized);
-    if (!sized || tcpMegabytes <= 0)
+    double tcpMegabytes = EnvironmentNumber("TARVEL_BENCH_MB", 100);
+    if (tcpMegabytes <= 0)
         tcpMegabytes = 100;
     const auto tcpBytes = quint64(tcpMegabytes * Megabyte);
     const auto serialBytes = std::max<quint64>(tcpBytes / 10, 100'000);
@@ -1088,10 +995,8 @@ int main(int argc, char **argv)
                     100.0 * double(mix.bytes[kind]) / double(allBytes));
     }
 
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()) {
-        std::printf("\nsocat is not installed: no figures.\n");
+    if (!SocatInstalled())
         return 0;
-    }
 
     const QString serialTraffic = folder.filePath(QStringLiteral("serial.bin"));
     {
@@ -1115,7 +1020,7 @@ int main(int argc, char **argv)
 
         Column serial;
         serial.name = withWindow ? "serial (pty), window" : "serial (pty), session";
-        std::printf("%s (COM%d) ...\n", serial.name, SerialPortNumber);
+        std::printf("%s (COM%d) ...\n", serial.name, BenchPtyLink::PortNumber);
         std::fflush(stdout);
         serial.plain = plainSerial(serialTraffic, folder.path(), serialBytes);
         serial.program = programSerial(withWindow, serialBytes, folder.path(), serialTraffic);

@@ -14,8 +14,11 @@
 // The traffic is numbered CR lines of 24 bytes and 12-byte format-97 frames,
 // one after the other. TARVEL_BENCH_MB sets the size of the short runs
 // (default 10), TARVEL_BENCH_LONG_MB that of the long one (default 1024;
-// 0 skips it). MB = 10^6 bytes. Exits 0 whatever the figures are.
+// 0 skips it). MB = 10^6 bytes. Exits 0 whatever the figures are, and
+// with a note and no figures where socat is not installed.
 
+#include "benchfigures.h"
+#include "benchptylink.h"
 #include "capture/capturerecorder.h"
 #include "session/terminalsession.h"
 
@@ -31,21 +34,10 @@
 
 #include <cstdio>
 
-#include <malloc.h>
-#include <sys/resource.h>
-
 namespace {
 
-constexpr double Megabyte = 1e6;
 constexpr double MinRatio = 0.8;
 constexpr double MaxRecorderMegabytes = 20;
-
-qint64 environmentNumber(const char *name, qint64 fallback)
-{
-    bool ok = false;
-    const qint64 value = qEnvironmentVariable(name).toLongLong(&ok);
-    return ok ? value : fallback;
-}
 
 QByteArray trafficBlock(quint64 bytes)
 {
@@ -58,67 +50,16 @@ QByteArray trafficBlock(quint64 bytes)
     return block;
 }
 
-double cpuSeconds()
+// Starts cat writing the file `times` over to the link's peer.
+void feed(const BenchPtyLink &link, QProcess &feeder, const QString &traffic, int times = 1)
 {
-    rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    QStringList files;
+    for (int i = 0; i < times; ++i)
+        files << traffic;
+    feeder.setStandardOutputFile(link.peerPath());
+    feeder.start(QStringLiteral("cat"), files);
+    feeder.waitForStarted();
 }
-
-// A "Vm...: n kB" figure of a process, in bytes; -1 when unknown.
-qint64 vmFigure(const QString &pid, const char *name)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
-
-// socat's pseudo-terminal pair: COM5 of the mapping folder and its peer.
-class PtyLink
-{
-public:
-    explicit PtyLink(const QString &folder) : m_folder(folder)
-    {
-        m_socat.start(QStringLiteral("socat"),
-                      {QStringLiteral("pty,raw,echo=0,link=%1").arg(port()),
-                       QStringLiteral("pty,raw,echo=0,link=%1").arg(peer())});
-        for (int i = 0; i < 500 && !(QFileInfo::exists(port()) && QFileInfo::exists(peer())); ++i)
-            QThread::msleep(10);
-    }
-    ~PtyLink()
-    {
-        m_socat.terminate();
-        if (!m_socat.waitForFinished(3000))
-            m_socat.kill();
-        m_socat.waitForFinished(3000);
-    }
-    PtyLink(const PtyLink &) = delete;
-    PtyLink &operator=(const PtyLink &) = delete;
-
-    [[nodiscard]] QString port() const { return m_folder + QStringLiteral("/COM5"); }
-    [[nodiscard]] QString peer() const { return m_folder + QStringLiteral("/peer"); }
-
-    // Starts cat writing the file `times` over to the peer.
-    void feed(QProcess &feeder, const QString &traffic, int times = 1) const
-    {
-        QStringList files;
-        for (int i = 0; i < times; ++i)
-            files << traffic;
-        feeder.setStandardOutputFile(peer());
-        feeder.start(QStringLiteral("cat"), files);
-        feeder.waitForStarted();
-    }
-
-private:
-    QString m_folder;
-    QProcess m_socat;
-};
 
 struct SessionRun
 {
@@ -134,7 +75,7 @@ SessionRun sessionRun(const QString &folder, const QString &traffic, quint64 byt
                       const QString &recording)
 {
     SessionRun run;
-    PtyLink link(folder);
+    BenchPtyLink link(folder);
     TTerminalSession session;
     TCaptureRecorder recorder;
     if (!recording.isEmpty()) {
@@ -143,17 +84,13 @@ SessionRun sessionRun(const QString &folder, const QString &traffic, quint64 byt
     }
     pugi::xml_node node = session.config().root().append_child("connection");
     node.append_attribute("type") = "serial";
-    node.append_attribute("port") = 5;
+    node.append_attribute("port") = BenchPtyLink::PortNumber;
     node.append_attribute("baudrate") = 115200;
     session.OpenConnection(node);
 
-    ::malloc_trim(0);
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-    clearRefs.close();
-    const qint64 peakBefore = vmFigure(QStringLiteral("self"), "VmHWM");
-    const double cpuBefore = cpuSeconds();
+    ResetPeakMemory();
+    const qint64 peakBefore = StatusBytes("VmHWM");
+    const double cpuBefore = CurrentCpuTime().total();
 
     quint64 received = 0;
     QEventLoop loop;
@@ -166,24 +103,24 @@ SessionRun sessionRun(const QString &folder, const QString &traffic, quint64 byt
     QElapsedTimer clock;
     QProcess feeder;
     clock.start();
-    link.feed(feeder, traffic);
+    feed(link, feeder, traffic);
     loop.exec();
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     recorder.Stop();
-    run.cpu = cpuSeconds() - cpuBefore;
-    run.memory = double(vmFigure(QStringLiteral("self"), "VmHWM") - peakBefore);
+    run.cpu = CurrentCpuTime().total() - cpuBefore;
+    run.memory = double(StatusBytes("VmHWM") - peakBefore);
     run.complete = received >= bytes;
     feeder.waitForFinished(5000);
     return run;
 }
 
 // How long the feeder takes to hand the traffic to the reader of the link.
-double feedSeconds(const PtyLink &link, const QString &traffic, int times)
+double feedSeconds(const BenchPtyLink &link, const QString &traffic, int times)
 {
     QElapsedTimer clock;
     QProcess feeder;
     clock.start();
-    link.feed(feeder, traffic, times);
+    feed(link, feeder, traffic, times);
     while (!feeder.waitForFinished(200))
         QCoreApplication::processEvents();
     return double(clock.nsecsElapsed()) / 1e9;
@@ -200,10 +137,11 @@ QProcessEnvironment recorderEnvironment(const QString &folder)
 
 double plainReaderSeconds(const QString &folder, const QString &traffic, quint64 bytes)
 {
-    PtyLink link(folder);
+    BenchPtyLink link(folder);
     QProcess head;
     head.setStandardOutputFile(QStringLiteral("/dev/null"));
-    head.start(QStringLiteral("head"), {QStringLiteral("-c"), QString::number(bytes), link.port()});
+    head.start(QStringLiteral("head"),
+               {QStringLiteral("-c"), QString::number(bytes), link.portPath()});
     head.waitForStarted();
     QThread::msleep(200);
     const double seconds = feedSeconds(link, traffic, 1);
@@ -224,13 +162,14 @@ RecorderRun recorderRun(const QString &folder, const QString &traffic, int times
                         const QString &recording)
 {
     RecorderRun run;
-    PtyLink link(folder);
+    BenchPtyLink link(folder);
     QProcess recorder;
     recorder.setProcessEnvironment(recorderEnvironment(folder));
     recorder.start(QStringLiteral(TARVEL_PROGRAM),
                    {QStringLiteral("--record"), recording, QStringLiteral("--serial"),
-                    QStringLiteral("COM5"), QStringLiteral("--baud"), QStringLiteral("115200"),
-                    QStringLiteral("--size-limit"), QStringLiteral("100")});
+                    QStringLiteral("COM%1").arg(BenchPtyLink::PortNumber), QStringLiteral("--baud"),
+                    QStringLiteral("115200"), QStringLiteral("--size-limit"),
+                    QStringLiteral("100")});
     recorder.waitForStarted();
     QThread::msleep(500);
     // Parts rotated away are removed as they come, so that a long run
@@ -246,9 +185,9 @@ RecorderRun recorderRun(const QString &folder, const QString &traffic, int times
     run.seconds = feedSeconds(link, traffic, times);
     QThread::msleep(1000);
     const QString pid = QString::number(recorder.processId());
-    run.resident = vmFigure(pid, "VmRSS");
-    run.anonymous = vmFigure(pid, "RssAnon");
-    run.peak = vmFigure(pid, "VmHWM");
+    run.resident = StatusBytes("VmRSS", pid);
+    run.anonymous = StatusBytes("RssAnon", pid);
+    run.peak = StatusBytes("VmHWM", pid);
     recorder.terminate();
     recorder.waitForFinished(30000);
     run.status = recorder.readAllStandardError().trimmed();
@@ -265,8 +204,10 @@ const char *verdict(bool pass)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const quint64 bytes = quint64(environmentNumber("TARVEL_BENCH_MB", 10)) * 1000000;
-    const qint64 longMegabytes = environmentNumber("TARVEL_BENCH_LONG_MB", 1024);
+    if (!SocatInstalled())
+        return 0;
+    const auto bytes = quint64(EnvironmentNumber("TARVEL_BENCH_MB", 10) * Megabyte);
+    const auto longMegabytes = qint64(EnvironmentNumber("TARVEL_BENCH_LONG_MB", 1024));
     QTemporaryDir dir;
     const QString folder = dir.path();
     qputenv("TARVEL_COM_DIR", QFile::encodeName(folder));

@@ -2,6 +2,7 @@
 #include "link/ptypair.h"
 #include "link/scopedenvironment.h"
 #include "session/terminalsession.h"
+#include "ui/common/answermodal.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/uifonts.h"
 #include "ui/lang/language.h"
@@ -23,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <fcntl.h>
@@ -99,15 +99,16 @@ struct Fixture
     // Types a device path into the box the device button opens.
     void typeDevice(const QString &path)
     {
-        QTimer::singleShot(0, dialog.get(), [this, path] {
-            auto *input = get<QInputDialog>("fDevicePath");
-            QVERIFY(input && input->isVisible());
-            offered = input->comboBoxItems();
-            QLineEdit *edit = input->findChild<QLineEdit *>();
-            edit->clear();
-            QTest::keyClicks(edit, path);
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
+        AnswerModal<QInputDialog>(
+            [this, path](QInputDialog *input) {
+                QCOMPARE(input->objectName(), QStringLiteral("fDevicePath"));
+                offered = input->comboBoxItems();
+                QLineEdit *edit = input->findChild<QLineEdit *>();
+                edit->clear();
+                QTest::keyClicks(edit, path);
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            dialog.get());
         QTest::mouseClick(get<QToolButton>("bDevice"), Qt::LeftButton);
     }
     // The port numbers of the port list's lines, in line order.
@@ -563,9 +564,7 @@ private slots:
     {
         QTemporaryDir mapping;
         QVERIFY(mapping.isValid());
-        const QByteArray previous = qgetenv("TARVEL_COM_DIR");
-        qputenv("TARVEL_COM_DIR", QFile::encodeName(mapping.path()));
-        const auto restore = qScopeGuard([&previous] { qputenv("TARVEL_COM_DIR", previous); });
+        const ScopedEnvironment mapped("TARVEL_COM_DIR", QFile::encodeName(mapping.path()));
         Fixture f;
         f.open();
         f.get<QRadioButton>("rbSerialPort")->click();

@@ -1,9 +1,9 @@
 #include "cli/commandline.h"
+#include "link/scopedenvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +136,9 @@ private slots:
                                     << "--parity: 'x' is not none, even, odd, mark or space.";
         QTest::newRow("4 data bits") << record + QStringList{"--serial", "COM5", "--data-bits", "4"}
                                      << "--data-bits: '4' is not 5 to 8.";
+        QTest::newRow("a bad baud rate with a device path")
+            << record + QStringList{"--serial", "/dev/null", "--baud", "fast"}
+            << "--baud: 'fast' is not a baud rate.";
         QTest::newRow("a zero limit")
             << record + QStringList{"--serial", "COM5", "--size-limit", "0"}
             << "--size-limit: '0' is not a number of megabytes.";
@@ -154,11 +157,14 @@ private slots:
         QFETCH(QString, detail);
         // A device path gets its number in a mapping folder of the test's own.
         const QTemporaryDir ports;
-        qputenv("TARVEL_COM_DIR", ports.path().toUtf8());
-        const auto restore = qScopeGuard([] { qunsetenv("TARVEL_COM_DIR"); });
+        const ScopedEnvironment mapping("TARVEL_COM_DIR", QFile::encodeName(ports.path()));
         const CommandLine line = ParseCommandLine(QStringList{"tarvel-terminal"} + arguments);
         if (line.action == Action::Fail) {
             QCOMPARE(line.error, detail);
+            // A command line not taken gives no device a number.
+            QVERIFY(QDir(ports.path())
+                        .isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                 QDir::NoDotAndDotDot));
             return;
         }
         QCOMPARE(line.action, Action::Record);
@@ -176,10 +182,25 @@ private slots:
         QCOMPARE(settings + u" limit %1"_s.arg(r.sizeLimit) + folder, detail);
     }
 
+    // A device path that cannot be given a number is a bad argument, with
+    // the reason told.
+    void aDeviceWithoutANumberTellsWhy()
+    {
+        QFile blocking(m_dir.filePath("file"));
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+        QProcessEnvironment mapping;
+        mapping.insert("TARVEL_COM_DIR", m_dir.filePath("file/ports"));
+        const Run result = run({"--record", "rec.xml", "--serial", "/dev/null"}, mapping);
+        QCOMPARE(result.exitCode, 2);
+        const QByteArray reason = "--serial: '/dev/null' cannot have a port number: " +
+                                  QFile::encodeName(m_dir.filePath("file/ports")) + ": ";
+        QVERIFY2(result.err.contains(reason), result.err.constData());
+    }
+
     void launcherFolderIsCreatedUnderTheConfigHome()
     {
         const QString home = m_dir.filePath("config-home");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(home));
         const QString before = QDir::currentPath();
         CommandLine line;
         line.launcher = true;
@@ -187,7 +208,6 @@ private slots:
         QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
                  QFileInfo(home + "/tarvel-terminal").canonicalFilePath());
         QDir::setCurrent(before);
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void versionAndHelpNeedNoDisplay()

@@ -1,4 +1,3 @@
-#include "capture/capturefilereader.h"
 #include "capture/capturerows.h"
 #include "capture/filesizelimit.h"
 #include "ui/common/messagebox.h"
@@ -21,14 +20,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray FrameA = QByteArray::fromHex("2A610008010223148107AA0D");
-
-QStringList fileRows(const QString &path)
-{
-    const TCaptureFileReader reader(path);
-    TTarvelParser parser;
-    reader.HandOver(parser);
-    return CaptureRows(parser.capture());
-}
 
 // The File menu's item of the action, as the user sees it.
 QAction *fileMenuItem(TfMainTarvelTerm &window, const char *itemName)
@@ -94,7 +85,7 @@ private slots:
         QCOMPARE(traffic.size(), 2);
         TStatusBar *status = window.statusPanels();
         QTRY_COMPARE(status->panelText(TStatusBar::VersionPanel), u"Nahrávání rec.xml: 1 kB"_s);
-        QTRY_COMPARE(fileRows(m_dir.filePath(u"rec.xml"_s)), traffic);
+        QTRY_COMPARE(OpenedRows(m_dir.filePath(u"rec.xml"_s)), traffic);
 
         window.captureCommands().OpenData(m_dir.filePath(u"rec.xml"_s));
         QCOMPARE(CaptureRows(window.parser().capture()), traffic);
@@ -108,7 +99,7 @@ private slots:
         QVERIFY(status->panelText(TStatusBar::VersionPanel).startsWith(u"ver."_s));
         window.session().SendData("AFTER\r", false);
         QTRY_COMPARE(stopped.size(), 1);
-        QCOMPARE(fileRows(m_dir.filePath(u"rec.xml"_s)), traffic);
+        QCOMPARE(OpenedRows(m_dir.filePath(u"rec.xml"_s)), traffic);
         QVERIFY(m_messages.isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "presetwindow.h"
 
+#include "ui/common/answermodal.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/terminallogview.h"
 #include "ui/packet/framepaket.h"
@@ -16,11 +17,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,15 +36,6 @@ const QByteArray MixedPresets = R"(<presets>
   <group caption="A"><preset caption="three" data="03"/></group>
   <group><preset data="04"/></group>
 </presets>)";
-
-// Runs `act` on the save dialog as soon as it is open and modal.
-void onSaveDialog(const std::function<void(TfSavePacket &)> &act)
-{
-    QTimer::singleShot(0, qApp, [act] {
-        if (auto *dialog = qobject_cast<TfSavePacket *>(QApplication::activeModalWidget()))
-            act(*dialog);
-    });
-}
 
 void pressOn(QWidget *control, Qt::MouseButton button = Qt::RightButton, QPoint at = {})
 {
@@ -293,9 +282,9 @@ private slots:
         w.button(1, 0)->setFocus();
         QTRY_VERIFY(shownWhole(w.button(1, 0)));
 
-        onSaveDialog([](TfSavePacket &dialog) {
-            dialog.groupBox()->setEditText(u"long"_s);
-            dialog.okButton()->click();
+        AnswerModal<TfSavePacket>([](TfSavePacket *dialog) {
+            dialog->groupBox()->setEditText(u"long"_s);
+            dialog->okButton()->click();
         });
         w.bar.aSetPresetExecute();
         QVERIFY(shownWhole(w.button(1, 30)));
@@ -387,22 +376,22 @@ private slots:
         QVERIFY(w.show());
         QString initialName;
         QStringList offered{u"not filled"_s};
-        onSaveDialog([&](TfSavePacket &dialog) {
-            initialName = dialog.name();
+        AnswerModal<TfSavePacket>([&](TfSavePacket *dialog) {
+            initialName = dialog->name();
             offered.clear();
-            for (int i = 0; i < dialog.groupBox()->count(); ++i)
-                offered << dialog.groupBox()->itemText(i);
-            dialog.groupBox()->setEditText(u"A"_s);
-            dialog.okButton()->click();
+            for (int i = 0; i < dialog->groupBox()->count(); ++i)
+                offered << dialog->groupBox()->itemText(i);
+            dialog->groupBox()->setEditText(u"A"_s);
+            dialog->okButton()->click();
         });
         w.bar.aSetPresetExecute();
         QCOMPARE(initialName, u"předvolba"_s);
         QCOMPARE(offered, QStringList());
         QCOMPARE(w.listing(), u"A[předvolba]"_s);
 
-        onSaveDialog([](TfSavePacket &dialog) {
-            dialog.groupBox()->setEditText(u"A"_s);
-            dialog.okButton()->click();
+        AnswerModal<TfSavePacket>([](TfSavePacket *dialog) {
+            dialog->groupBox()->setEditText(u"A"_s);
+            dialog->okButton()->click();
         });
         w.bar.aSetPresetExecute();
         QCOMPARE(w.listing(), u"A[předvolba,předvolba]"_s);
@@ -428,18 +417,18 @@ private slots:
         QFile::remove(u"config.xml"_s);
         QStringList offered;
         QList<bool> stayedOpen;
-        onSaveDialog([&](TfSavePacket &dialog) {
-            for (int i = 0; i < dialog.groupBox()->count(); ++i)
-                offered << dialog.groupBox()->itemText(i);
-            dialog.nameEdit()->clear();
-            dialog.groupBox()->setEditText(u"A"_s);
-            dialog.okButton()->click();
-            stayedOpen << dialog.isVisible();
-            dialog.nameEdit()->setText(u"x"_s);
-            dialog.groupBox()->setEditText(QString());
-            dialog.okButton()->click();
-            stayedOpen << dialog.isVisible();
-            dialog.cancelButton()->click();
+        AnswerModal<TfSavePacket>([&](TfSavePacket *dialog) {
+            for (int i = 0; i < dialog->groupBox()->count(); ++i)
+                offered << dialog->groupBox()->itemText(i);
+            dialog->nameEdit()->clear();
+            dialog->groupBox()->setEditText(u"A"_s);
+            dialog->okButton()->click();
+            stayedOpen << dialog->isVisible();
+            dialog->nameEdit()->setText(u"x"_s);
+            dialog->groupBox()->setEditText(QString());
+            dialog->okButton()->click();
+            stayedOpen << dialog->isVisible();
+            dialog->cancelButton()->click();
         });
         w.bar.aSetPresetExecute();
         QCOMPARE(offered, (QStringList{u"B"_s, u"A"_s}));
@@ -459,10 +448,12 @@ private slots:
         auto *editor = w.window.findChild<TfrPaket *>(u"frPaket1"_s);
         editor->setRowText(TfrPaket::RowSDATA, QString(TfrPaket::MaxDataBytes + 1, u'A'));
         bool dialogShown = false;
-        onSaveDialog([&dialogShown](TfSavePacket &dialog) {
-            dialogShown = true;
-            dialog.cancelButton()->click();
-        });
+        AnswerModal<TfSavePacket>(
+            [&dialogShown](TfSavePacket *dialog) {
+                dialogShown = true;
+                dialog->cancelButton()->click();
+            },
+            &w.window);
         w.bar.aSetPresetExecute();
         QCoreApplication::processEvents();
         QVERIFY(!dialogShown);
