@@ -1,8 +1,11 @@
 #include "capture/capturefilereader.h"
 #include "capture/capturerows.h"
+#include "capture/filesizelimit.h"
 #include "capture/tarvelparser.h"
 #include "link/ptypair.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -12,7 +15,6 @@
 
 #include <csignal>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +58,23 @@ public:
             return -1;
         return m_process.exitCode();
     }
+    // Waits until the recorder holds the device open or, with `open` false,
+    // no longer does; false when that did not come within seconds.
+    [[nodiscard]] bool waitHolding(const QString &device, bool open = true)
+    {
+        const QDir descriptors(u"/proc/%1/fd"_s.arg(m_process.processId()));
+        const QDeadlineTimer deadline(10000);
+        do {
+            const QFileInfoList files = descriptors.entryInfoList(QDir::AllEntries | QDir::System);
+            const bool holding =
+                std::any_of(files.begin(), files.end(),
+                            [&](const QFileInfo &file) { return file.symLinkTarget() == device; });
+            if (holding == open)
+                return true;
+            QTest::qWait(20);
+        } while (!deadline.hasExpired());
+        return false;
+    }
     [[nodiscard]] QByteArray errors()
     {
         m_errors += m_process.readAllStandardError();
@@ -78,19 +97,6 @@ QStringList rowsOf(const QByteArray &bytes)
     TTarvelParser parser;
     parser.ProcessData(bytes, Direction::Rx, false);
     return CaptureRows(parser.capture());
-}
-
-struct Opened
-{
-    QStringList rows;
-    qsizetype dropped = 0;
-};
-Opened openRecording(const QString &path)
-{
-    const TCaptureFileReader reader(path);
-    TTarvelParser parser;
-    reader.HandOver(parser);
-    return {CaptureRows(parser.capture()), reader.droppedBytes()};
 }
 
 // Sends numbered lines in small bursts until told to stop, noting when
@@ -131,6 +137,17 @@ private:
     QElapsedTimer m_clock;
     QList<qint64> m_sent;
 };
+
+// The datagrams of a file as written, not cut again: opening would join a
+// half line to the next one, as the splitter does with any file.
+QStringList writtenData(const QString &path)
+{
+    QStringList written;
+    TCaptureFileReader(path).HandOver([&written](QByteArrayView data, Direction, qint64) {
+        written << QString::fromLatin1(data.toByteArray());
+    });
+    return written;
+}
 
 // The rows are the expected ones followed by any number of later ones.
 bool startsWith(const QStringList &rows, const QStringList &expected)
@@ -179,7 +196,7 @@ private slots:
             peerSocket = server.nextPendingConnection();
         } else {
             QVERIFY(peerDevice.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            QTest::qWait(1000); // the recorder opens the port
+            QVERIFY(recorder.waitHolding(pty.portDevice()));
         }
         Traffic traffic([&](const QByteArray &bytes) {
             if (peerSocket) {
@@ -194,11 +211,11 @@ private slots:
         recorder.signal(SIGKILL);
         QCOMPARE(recorder.waitExit(), -1);
 
-        const Opened opened = openRecording(path);
+        const QStringList opened = OpenedRows(path);
         const QStringList expected = traffic.rowsSentBefore(killed - 1000);
         QVERIFY(expected.size() > 100);
-        QVERIFY2(startsWith(opened.rows, expected),
-                 qPrintable(u"%1 rows of %2"_s.arg(opened.rows.size()).arg(expected.size())));
+        QVERIFY2(startsWith(opened, expected),
+                 qPrintable(u"%1 rows of %2"_s.arg(opened.size()).arg(expected.size())));
     }
 
     // SIGTERM ends the recorder with a complete file holding every datagram;
@@ -216,7 +233,7 @@ private slots:
         QVERIFY(QFile::link(pty->portDevice(), com5));
         RecorderProcess recorder({u"--record"_s, path, u"--serial"_s, u"COM5"_s}, {}, ports.path());
         QVERIFY(recorder.waitStarted());
-        QTest::qWait(1000);
+        QVERIFY(recorder.waitHolding(pty->portDevice()));
 
         QByteArray sent;
         auto send = [&](const QByteArray &bytes, PtyPair &pair) {
@@ -226,23 +243,25 @@ private slots:
             sent += bytes;
         };
         send(line(1) + line(2), *pty);
-        QTest::qWait(500);
+        // In the file, so they have passed socat before it ends.
+        QTRY_COMPARE_WITH_TIMEOUT(OpenedRows(path).size(), 2, 5000);
+        const QString firstDevice = pty->portDevice();
         pty.reset();
-        QTest::qWait(1500);
+        QVERIFY(recorder.waitHolding(firstDevice, false));
         pty = std::make_unique<PtyPair>();
         QVERIFY(pty->waitReady());
         QVERIFY(QFile::remove(com5));
         QVERIFY(QFile::link(pty->portDevice(), com5));
-        QTest::qWait(2500); // reopened within the poll
+        QVERIFY(recorder.waitHolding(pty->portDevice()));
         send(line(3), *pty);
 
         QTRY_VERIFY_WITH_TIMEOUT(recorder.errors().contains("datagrams"), 12000);
         QVERIFY2(recorder.errors().contains("link: open"), recorder.errors().constData());
         recorder.signal(SIGTERM);
         QCOMPARE(recorder.waitExit(), 0);
-        const Opened opened = openRecording(path);
-        QCOMPARE(opened.dropped, 0);
-        QCOMPARE(opened.rows, rowsOf(sent));
+        qsizetype dropped = -1;
+        QCOMPARE(OpenedRows(path, &dropped), rowsOf(sent));
+        QCOMPARE(dropped, 0);
         QVERIFY2(recorder.errors().contains("3 datagrams, 30 bytes, 0 invalid"),
                  recorder.errors().constData());
     }
@@ -261,22 +280,16 @@ private slots:
         QTcpSocket *first = server.nextPendingConnection();
         first->write("HELLO\rABCDEF");
         QVERIFY(first->waitForBytesWritten(2000));
-        QTest::qWait(200);
         first->close();
         QVERIFY(server.waitForNewConnection(5000));
         QTcpSocket *second = server.nextPendingConnection();
         second->write("GHIJK\r");
         QVERIFY(second->waitForBytesWritten(2000));
-        QTest::qWait(300);
+        const QStringList expected{u"HELLO\r"_s, u"ABCDEF"_s, u"GHIJK\r"_s};
+        QTRY_COMPARE_WITH_TIMEOUT(writtenData(path), expected, 5000);
         recorder.signal(SIGINT);
         QCOMPARE(recorder.waitExit(), 0);
-        // As written, not cut again: opening would join the half line to
-        // the next one, as the splitter does with any file.
-        QStringList written;
-        TCaptureFileReader(path).HandOver([&written](QByteArrayView data, Direction, qint64) {
-            written << QString::fromLatin1(data.toByteArray());
-        });
-        QCOMPARE(written, (QStringList{u"HELLO\r"_s, u"ABCDEF"_s, u"GHIJK\r"_s}));
+        QCOMPARE(writtenData(path), expected);
     }
 
     // A file that fills up ends the recorder with 4 and the reason; one that
@@ -297,14 +310,10 @@ private slots:
         const QString path = m_dir.filePath(file);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        auto limitFileSize = [] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{4096, RLIM_INFINITY};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        };
         RecorderProcess recorder(
             {u"--record"_s, path, u"--tcp"_s, u"127.0.0.1:%1"_s.arg(server.serverPort())},
-            smallDisk ? std::function<void()>(limitFileSize) : std::function<void()>());
+            smallDisk ? std::function<void()>([] { LimitFileSize(4096); })
+                      : std::function<void()>());
         QVERIFY(recorder.waitStarted());
         if (smallDisk) {
             QVERIFY(server.waitForNewConnection(5000));
