@@ -342,14 +342,12 @@ void TPresetBar::miStoreFromEditorClick()
     const pugi::xml_node preset = presetOf(clickedButton());
     if (!preset)
         return;
-    if (const QString fault = frPaket1->PacketFault(); !fault.isEmpty()) {
-        ShowMessage(m_window, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
+    const std::optional<QByteArray> packet =
+        frPaket1->TakePacket(Messages::ExceptionPresetNotSaved, m_window);
+    if (!packet)
         return;
-    }
-    // LEN and SUM follow the latest change of the rows only once refreshed.
-    frPaket1->RefreshPreview();
     applyPresetEdit(preset, {PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
-                             BytesToHex(frPaket1->GetPacket())});
+                             BytesToHex(*packet)});
 }
 
 void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &settings)
@@ -590,17 +588,17 @@ void TPresetBar::aSetPresetExecute()
 {
     // A packet whose automatic LEN or SUM cannot be computed would be stored
     // with a stale one.
-    if (const QString fault = frPaket1->PacketFault(); !fault.isEmpty()) {
-        ShowMessage(m_window, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
+    const std::optional<QByteArray> packet =
+        frPaket1->TakePacket(Messages::ExceptionPresetNotSaved, m_window);
+    if (!packet)
         return;
-    }
     TfSavePacket dialog(m_window);
     dialog.setName(GetText(Messages::Preset));
     dialog.setGroups(groupCaptions());
     if (dialog.exec() == QDialog::Accepted) {
         const pugi::xml_node preset =
             PresetStore::AppendPreset(m_config.child(PresetStore::PresetsName), dialog.group(),
-                                      dialog.name(), BytesToHex(frPaket1->GetPacket()));
+                                      dialog.name(), BytesToHex(*packet));
         // A new button at the far right of a long row is shown.
         if (QPushButton *button = AddPresetButton(preset))
             TPresetPage::of(button)->ensureVisible(button);
