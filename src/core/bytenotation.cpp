@@ -193,7 +193,7 @@ void appendGroup(QByteArray &out, QStringView group)
 
 } // namespace
 
-qint32 ParseNumber(QStringView text)
+std::optional<qint32> ReadNumber(QStringView text)
 {
     text = trimmed(text);
     bool hex = false;
@@ -215,7 +215,12 @@ qint32 ParseNumber(QStringView text)
     while (normalised.startsWith(u"$$"))
         normalised = normalised.sliced(1);
 
-    if (const std::optional<qint32> value = convertInteger(normalised))
+    return convertInteger(normalised);
+}
+
+qint32 ParseNumber(QStringView text)
+{
+    if (const std::optional<qint32> value = ReadNumber(text))
         return *value;
     Beep();
     return ParseNumberFailed;

@@ -271,8 +271,13 @@ void TTerminalSession::SendData(QByteArrayView data, bool force)
 
 void TTerminalSession::SendLine(const QString &line)
 {
+    SendLineBytes(TextToBytes(line));
+}
+
+void TTerminalSession::SendLineBytes(QByteArrayView bytes)
+{
     FlushReceived();
-    SendData(TextToBytes(line), true);
+    SendData(bytes, true);
 }
 
 void TTerminalSession::FlushReceived()

@@ -84,6 +84,9 @@ public:
     // The send line: pending received bytes are flushed first, then the
     // line's bytes in brace notation go out as one datagram.
     void SendLine(const QString &line);
+    // The same for a line already read from the notation, which a repeated
+    // line is once, not at every sending.
+    void SendLineBytes(QByteArrayView bytes);
     // Forces the pending received bytes out as one datagram.
     void FlushReceived();
     // An injected message: selector byte (1 received, else sent), then the

@@ -58,6 +58,11 @@ private slots:
         QFETCH(bool, beeps);
         QCOMPARE(ParseNumber(text), value);
         QCOMPARE(m_beeps > 0, beeps);
+
+        // ReadNumber reads the same, and tells a failure without a beep.
+        m_beeps = 0;
+        QCOMPARE(ReadNumber(text), beeps ? std::nullopt : std::optional<qint32>(value));
+        QCOMPARE(m_beeps, 0);
     }
 
     void textToBytes_data()

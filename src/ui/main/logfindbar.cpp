@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +24,11 @@ namespace {
 // milliseconds of work, so that the window stays quick to answer.
 constexpr quint64 CountSlice = 100'000;
 
+// Typing into a field that filters waits this long after the last key before
+// the capture is filtered again, so that a value typed in a few keys costs one
+// pass over the rows, not one per key.
+constexpr int FilterDelay = 250;
+
 // A byte value written as the notation writes numbers; nothing for an empty
 // field, which matches any value.
 struct FieldValue
@@ -35,17 +39,14 @@ struct FieldValue
 
 FieldValue fieldValue(const QLineEdit *edit)
 {
-    static const QRegularExpression number(
-        u"^\\s*(\\d+|\\$[0-9A-Fa-f]+|0[xX][0-9A-Fa-f]+|[0-9A-Fa-f]+[hH])\\s*$"_s);
     const QString text = edit->text();
     if (text.trimmed().isEmpty())
         return {};
-    if (!number.match(text).hasMatch())
+    // Read without a beep: the bar's note tells of a bad value.
+    const std::optional<qint32> value = ReadNumber(text);
+    if (!value || *value < 0 || *value > 255)
         return {std::nullopt, true};
-    const qint32 value = ParseNumber(text);
-    if (value < 0 || value > 255)
-        return {std::nullopt, true};
-    return {quint8(value), false};
+    return {quint8(*value), false};
 }
 
 QLineEdit *fieldEdit(const char *name, QWidget *parent)
@@ -77,13 +78,16 @@ TLogFindBar::TLogFindBar(TTerminalLogView *log, QWidget *parent)
     connect(aFindNext, &QAction::triggered, this, [this] { findAgain(true); });
     connect(aFindPrevious, &QAction::triggered, this, [this] { findAgain(false); });
 
+    m_filterTimer.setSingleShot(true);
+    m_filterTimer.setInterval(FilterDelay);
+    connect(&m_filterTimer, &QTimer::timeout, this, &TLogFindBar::applyFilter);
     m_countTimer.setInterval(0);
     connect(&m_countTimer, &QTimer::timeout, this, &TLogFindBar::countSlice);
     connect(log, &TTerminalLogView::shownRowsChanged, this, &TLogFindBar::restartCount);
     connect(log, &TTerminalLogView::focusedRowChanged, this, &TLogFindBar::showCount);
     connect(log, &TTerminalLogView::shownRowsAdded, this, [this] {
-        if (m_pattern && !m_countTimer.isActive())
-            m_countTimer.start();
+        if (!m_countTimer.isActive())
+            resumeCount();
     });
     hide();
 }
@@ -156,7 +160,7 @@ void TLogFindBar::buildFilterLine()
     for (int i = 0; i < 3; ++i) {
         line->addWidget(named(new QLabel(captions[i], this), fields[i].first));
         line->addWidget(fields[i].second);
-        connect(fields[i].second, &QLineEdit::textChanged, this, &TLogFindBar::applyFilter);
+        connect(fields[i].second, &QLineEdit::textChanged, this, &TLogFindBar::scheduleFilter);
     }
     cbFilterContains =
         named(new QCheckBox(u"Jen řádky s hledanými bajty"_s, this), "cbFilterContains");
@@ -205,12 +209,18 @@ void TLogFindBar::patternChanged()
     m_log->setMatchPattern(isVisible() ? m_pattern.value_or(QByteArray()) : QByteArray());
     setNote(!eFind->text().isEmpty() && !m_pattern ? GetText(Messages::FindBadText) : QString());
     if (cbFilterContains->isChecked())
-        applyFilter();
+        scheduleFilter();
     restartCount();
+}
+
+void TLogFindBar::scheduleFilter()
+{
+    m_filterTimer.start();
 }
 
 void TLogFindBar::applyFilter()
 {
+    m_filterTimer.stop();
     m_badFieldValue =
         fieldValue(eFilterAdr).bad || fieldValue(eFilterSig).bad || fieldValue(eFilterInst).bad;
     setNote(m_badFieldValue ? GetText(Messages::FilterBadValue) : QString());
@@ -233,6 +243,10 @@ void TLogFindBar::findAgain(bool forward)
 
 bool TLogFindBar::findNext(bool forward)
 {
+    // A filter still waiting for the typing to pause is applied first, so
+    // that the search goes over the rows the bar's controls stand for.
+    if (m_filterTimer.isActive())
+        applyFilter();
     if (!m_pattern)
         return false;
     const qint64 focused = m_log->focusedPosition();
@@ -256,7 +270,13 @@ bool TLogFindBar::findNext(bool forward)
 void TLogFindBar::restartCount()
 {
     m_counter.restart(DatagramSearcher(m_pattern.value_or(QByteArray())));
-    if (m_pattern)
+    resumeCount();
+}
+
+void TLogFindBar::resumeCount()
+{
+    // Nobody reads the count of a closed bar: counting waits until it shows.
+    if (m_pattern && isVisible())
         m_countTimer.start();
     else
         m_countTimer.stop();
@@ -290,7 +310,8 @@ QString TLogFindBar::noteText() const
 
 void TLogFindBar::showCount()
 {
-    lFindCount->setText(countText());
+    if (isVisible())
+        lFindCount->setText(countText());
 }
 
 void TLogFindBar::setNote(const QString &text)
@@ -302,12 +323,14 @@ void TLogFindBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_log->setMatchPattern(m_pattern.value_or(QByteArray()));
+    resumeCount();
 }
 
 void TLogFindBar::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_log->setMatchPattern(QByteArray());
+    m_countTimer.stop();
 }
 
 void TLogFindBar::keyPressEvent(QKeyEvent *event)

@@ -22,9 +22,11 @@ class TTerminalLogView;
 // goes to the next shown row holding them, Shift with either to the previous
 // one, going round the ends with a note; the log outlines every occurrence,
 // and the bar counts the rows holding them ("3 z 40"), a slice at a time
-// between the window's other work. Its second line filters the log by
+// between the window's other work and only while the bar is open; opening it
+// brings the count up to date. Its second line filters the log by
 // direction, validity, the ADR, SIG and INST of frames, and the bytes of the
-// first line. Escape closes the bar; the filter stays.
+// first line; typed text filters once the typing pauses, a ticked box at once.
+// Escape closes the bar; the filter stays.
 class TLogFindBar : public QWidget
 {
     Q_OBJECT
@@ -58,7 +60,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // The log outlines the matches only while the bar is open.
+    // The log outlines the matches, and the bar counts them, only while the
+    // bar is open.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -67,8 +70,13 @@ private:
     void buildFilterLine();
     [[nodiscard]] SearchNotation notation() const;
     void patternChanged();
+    // Filters after a pause in the typing; applyFilter() filters now.
+    void scheduleFilter();
     void applyFilter();
+    // Counts afresh (the pattern or the shown rows changed), or goes on
+    // counting rows not counted yet.
     void restartCount();
+    void resumeCount();
     void countSlice();
     void showCount();
     void setNote(const QString &text);
@@ -77,6 +85,7 @@ private:
     std::optional<QByteArray> m_pattern;
     DatagramMatchCounter m_counter;
     QTimer m_countTimer;
+    QTimer m_filterTimer;
     bool m_badFieldValue = false;
 
     QLineEdit *eFind = nullptr;

@@ -3,6 +3,7 @@
 #include "capturecommands.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
+#include "core/bytenotation.h"
 #include "core/programfolder.h"
 #include "core/repeatsender.h"
 #include "core/xmlattribute.h"
@@ -158,7 +159,7 @@ void TfMainTarvelTerm::connectParts()
             [this](const QByteArray &bytes) { m_session->SendData(bytes, false); });
     connect(m_linkCommands, &TLinkCommands::statusText, this, &TfMainTarvelTerm::SetStatusText);
     connect(m_lineRepeater, &TRepeatSender::fired, this,
-            [this] { m_session->SendLine(m_repeatedLine); });
+            [this] { m_session->SendLineBytes(m_repeatedBytes); });
     connect(m_lineRepeater, &TRepeatSender::stopped, this, [this] { bRepeat->setChecked(false); });
     // Nothing is sent again and again into a link that is gone.
     connect(m_session, &TTerminalSession::linkClosed, this, [this] {
@@ -576,7 +577,7 @@ void TfMainTarvelTerm::bRepeatClick()
         TfRepeatSend::Ask(this, {m_lineRepeater->period(), m_lineRepeater->count()});
     if (!settings)
         return;
-    m_repeatedLine = takeSendLine();
+    m_repeatedBytes = TextToBytes(takeSendLine());
     bRepeat->setChecked(true);
     m_lineRepeater->start(settings->period, settings->count);
 }

@@ -157,7 +157,9 @@ private:
     QPushButton *bSend = nullptr;
     QPushButton *bRepeat = nullptr;
     TRepeatSender *m_lineRepeater = nullptr;
-    QString m_repeatedLine;
+    // The repeated line's bytes, read from the notation when the repeating
+    // started: a bad number beeps once, not at every sending.
+    QByteArray m_repeatedBytes;
     TUndoNote *m_undoNote = nullptr;
     QPushButton *bClear = nullptr;
     QPushButton *bMoveUp = nullptr;

@@ -452,15 +452,18 @@ void TfrPaket::vleGetEditText()
 
 void TfrPaket::bPktSendClick()
 {
+    if (const std::optional<QByteArray> packet = TakePacket(Messages::ExceptionPacketTooLong, this))
+        emit sendRequested(*packet);
+}
+
+std::optional<QByteArray> TfrPaket::TakePacket(const MessageKey &refusal, QWidget *parent)
+{
     RefreshPreview();
-    const QString fault = PacketFault();
-    if (!fault.isEmpty()) {
-        QString message = GetText(Messages::ExceptionPacketTooLong);
-        message.replace(QStringLiteral("%s"), fault);
-        ShowMessage(this, message);
-        return;
+    if (const QString fault = PacketFault(); !fault.isEmpty()) {
+        ShowMessage(parent, GetText(refusal).replace(QStringLiteral("%s"), fault));
+        return std::nullopt;
     }
-    emit sendRequested(GetPacket());
+    return GetPacket();
 }
 
 void TfrPaket::cbLENClick()

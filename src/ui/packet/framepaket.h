@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
+struct MessageKey;
 class QAction;
 class QCheckBox;
 class QPushButton;
@@ -89,6 +92,11 @@ public:
     // Refreshes, then asks for the packet to be sent (sendRequested), unless
     // an automatic LEN or SUM cannot be computed: that is reported instead.
     void bPktSendClick();
+    // The packet as it is sent or stored: refreshed first, so that LEN and
+    // SUM follow the latest change of the rows. When an automatic LEN or SUM
+    // cannot be computed, `refusal` is shown over `parent` with the faults in
+    // place of its "%s", and nothing is given.
+    [[nodiscard]] std::optional<QByteArray> TakePacket(const MessageKey &refusal, QWidget *parent);
 
     // Row access for copying a stored packet into the editor; the rows are
     // written whether or not they are read-only.

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -41,6 +44,16 @@ QString displayed(QString caption)
 QString sheetCaption(const QWidget *sheet)
 {
     return sheet->property(CaptionProperty).toString();
+}
+
+// The entry of `repeats` that repeats the preset, or null; for a const or a
+// changeable list alike.
+template <typename Repeats>
+auto *findRepeat(Repeats &repeats, const pugi::xml_node &preset)
+{
+    const auto found = std::find_if(repeats.begin(), repeats.end(),
+                                    [&preset](const auto &each) { return each.preset == preset; });
+    return found == repeats.end() ? nullptr : std::addressof(*found);
 }
 
 // Tabs added or removed meanwhile are laid out once, at the end.
@@ -271,24 +284,23 @@ void TPresetBar::PresetButtonClick(QPushButton *button)
         stopRepeating(button);
         return;
     }
-    if (const pugi::xml_node preset = presetOf(button))
-        sendPreset(preset);
+    if (const pugi::xml_node preset = presetOf(button)) {
+        if (const std::optional<QByteArray> bytes = presetBytes(preset))
+            emit sendRequested(*bytes);
+    }
 }
 
-bool TPresetBar::sendPreset(const pugi::xml_node &preset, TRepeatSender *repeating)
+std::optional<QByteArray> TPresetBar::presetBytes(const pugi::xml_node &preset,
+                                                  TRepeatSender *repeating)
 {
-    QByteArray bytes;
     try {
-        bytes = HexToBytes(ReadAttribute(preset, "data", QString()).toString());
+        return HexToBytes(ReadAttribute(preset, "data", QString()).toString());
     } catch (const AppError &error) {
-        // Stopped before the message: its event loop would fire it again.
         if (repeating)
             repeating->stop();
         ShowError(m_window, error.message());
-        return false;
+        return std::nullopt;
     }
-    emit sendRequested(bytes);
-    return true;
 }
 
 void TPresetBar::miSendClick()
@@ -330,14 +342,12 @@ void TPresetBar::miStoreFromEditorClick()
     const pugi::xml_node preset = presetOf(clickedButton());
     if (!preset)
         return;
-    if (const QString fault = frPaket1->PacketFault(); !fault.isEmpty()) {
-        ShowMessage(m_window, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
+    const std::optional<QByteArray> packet =
+        frPaket1->TakePacket(Messages::ExceptionPresetNotSaved, m_window);
+    if (!packet)
         return;
-    }
-    // LEN and SUM follow the latest change of the rows only once refreshed.
-    frPaket1->RefreshPreview();
     applyPresetEdit(preset, {PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
-                             BytesToHex(frPaket1->GetPacket())});
+                             BytesToHex(*packet)});
 }
 
 void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &settings)
@@ -345,21 +355,34 @@ void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &setti
     const pugi::xml_node preset = presetOf(button);
     if (!preset)
         return;
-    TRepeatSender *sender = repeaterOf(preset);
-    if (!sender) {
-        sender = new TRepeatSender(this);
-        m_repeats.push_back({preset, sender});
-        connect(sender, &TRepeatSender::fired, this, [this, sender, preset] {
-            // Removed meanwhile: nothing more to send.
-            if (PresetStore::Contains(m_config.document(), preset))
-                sendPreset(preset, sender);
-            else
-                sender->stop();
-        });
+    Repeat *repeat = repeatOf(preset);
+    // The data is read once here, not at every firing.
+    std::optional<QByteArray> bytes = presetBytes(preset, repeat ? repeat->sender : nullptr);
+    if (!bytes)
+        return;
+    if (!repeat) {
+        auto *sender = new TRepeatSender(this);
+        repeat = &m_repeats.emplace_back(Repeat{preset, sender, {}});
+        connect(sender, &TRepeatSender::fired, this,
+                [this, preset, sender] { sendRepeated(preset, sender); });
         connect(sender, &TRepeatSender::stopped, this, [this, sender] { forgetRepeater(sender); });
     }
+    repeat->bytes = std::move(*bytes);
     showRepeating(button, true);
-    sender->start(settings.period, settings.count);
+    repeat->sender->start(settings.period, settings.count);
+}
+
+void TPresetBar::sendRepeated(const pugi::xml_node &preset, TRepeatSender *sender)
+{
+    const Repeat *repeat = repeatOf(preset);
+    // Removed meanwhile: nothing more to send.
+    if (!repeat || !PresetStore::Contains(m_config.document(), preset)) {
+        sender->stop();
+        return;
+    }
+    // A copy: a receiver may stop the repeating, which forgets the entry.
+    const QByteArray bytes = repeat->bytes;
+    emit sendRequested(bytes);
 }
 
 void TPresetBar::stopRepeating(QPushButton *button)
@@ -402,11 +425,13 @@ bool TPresetBar::isRepeating(const QWidget *button) const
 
 TRepeatSender *TPresetBar::repeaterOf(const pugi::xml_node &preset) const
 {
-    for (const Repeat &repeat : m_repeats) {
-        if (repeat.preset == preset)
-            return repeat.sender;
-    }
-    return nullptr;
+    const Repeat *repeat = findRepeat(m_repeats, preset);
+    return repeat ? repeat->sender : nullptr;
+}
+
+TPresetBar::Repeat *TPresetBar::repeatOf(const pugi::xml_node &preset)
+{
+    return findRepeat(m_repeats, preset);
 }
 
 void TPresetBar::forgetRepeater(TRepeatSender *sender)
@@ -457,6 +482,11 @@ bool TPresetBar::applyPresetEdit(const pugi::xml_node &preset, const PresetEdit 
         return false;
     WriteAttribute(preset, "caption", edit.caption);
     WriteAttribute(preset, "data", edit.hexData);
+    // A repeating preset sends its new data from its next firing on.
+    if (Repeat *repeat = repeatOf(preset)) {
+        if (std::optional<QByteArray> bytes = presetBytes(preset, repeat->sender))
+            repeat->bytes = std::move(*bytes);
+    }
     PresetStore::MovePresetToGroup(preset.parent().parent(), preset, edit.group);
     presetsEdited();
     return true;
@@ -558,17 +588,17 @@ void TPresetBar::aSetPresetExecute()
 {
     // A packet whose automatic LEN or SUM cannot be computed would be stored
     // with a stale one.
-    if (const QString fault = frPaket1->PacketFault(); !fault.isEmpty()) {
-        ShowMessage(m_window, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
+    const std::optional<QByteArray> packet =
+        frPaket1->TakePacket(Messages::ExceptionPresetNotSaved, m_window);
+    if (!packet)
         return;
-    }
     TfSavePacket dialog(m_window);
     dialog.setName(GetText(Messages::Preset));
     dialog.setGroups(groupCaptions());
     if (dialog.exec() == QDialog::Accepted) {
         const pugi::xml_node preset =
             PresetStore::AppendPreset(m_config.child(PresetStore::PresetsName), dialog.group(),
-                                      dialog.name(), BytesToHex(frPaket1->GetPacket()));
+                                      dialog.name(), BytesToHex(*packet));
         // A new button at the far right of a long row is shown.
         if (QPushButton *button = AddPresetButton(preset))
             TPresetPage::of(button)->ensureVisible(button);

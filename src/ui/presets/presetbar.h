@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <vector>
 
 class ConfigFile;
@@ -153,9 +154,14 @@ private:
     [[nodiscard]] int tabOf(const QWidget *sheet) const;
     [[nodiscard]] QPushButton *clickedButton() const;
     [[nodiscard]] QPushButton *buttonOf(const pugi::xml_node &preset) const;
-    // Asks for the preset's bytes to be sent; false, with a message, for
-    // data that is no hex text, which also stops `repeating`.
-    bool sendPreset(const pugi::xml_node &preset, TRepeatSender *repeating = nullptr);
+    // The preset's bytes; nothing, with a message, for data that is no hex
+    // text, which also stops `repeating` first (the message's event loop
+    // would fire it again).
+    std::optional<QByteArray> presetBytes(const pugi::xml_node &preset,
+                                          TRepeatSender *repeating = nullptr);
+    // Sends the repeated preset's bytes, or stops `sender` once the preset
+    // is gone.
+    void sendRepeated(const pugi::xml_node &preset, TRepeatSender *sender);
     void showRepeating(QPushButton *button, bool repeating);
     void forgetRepeater(TRepeatSender *repeater);
     // Stops the repeating of the element's presets (of the preset itself,
@@ -164,11 +170,15 @@ private:
     // Rebuilds the bar from the document, writes it and tells the others.
     void presetsEdited();
 
+    // A preset being sent again and again, with its bytes read from its
+    // data when the repeating started or the data was last edited.
     struct Repeat
     {
         pugi::xml_node preset;
         TRepeatSender *sender;
+        QByteArray bytes;
     };
+    [[nodiscard]] Repeat *repeatOf(const pugi::xml_node &preset);
 
     QWidget *m_window;
     ConfigFile &m_config;

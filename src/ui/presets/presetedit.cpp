@@ -155,13 +155,9 @@ void TfPresetEdit::takeEditorPacket()
 {
     if (!m_editor)
         return;
-    if (const QString fault = m_editor->PacketFault(); !fault.isEmpty()) {
-        ShowMessage(this, GetText(Messages::ExceptionPresetNotSaved).replace(u"%s"_s, fault));
-        return;
-    }
-    // LEN and SUM follow the latest change of the rows only once refreshed.
-    m_editor->RefreshPreview();
-    showBytes(m_editor->GetPacket());
+    if (const std::optional<QByteArray> packet =
+            m_editor->TakePacket(Messages::ExceptionPresetNotSaved, this))
+        showBytes(*packet);
 }
 
 void TfPresetEdit::done(int result)

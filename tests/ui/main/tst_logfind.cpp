@@ -64,6 +64,15 @@ struct FindFixture
     void type(const QString &text) { child<QLineEdit>("eFind")->setText(text); }
 
     QImage grab() const { return view->viewport()->grab().toImage(); }
+
+    // The capture numbers of the shown rows.
+    [[nodiscard]] QList<qint64> shownRows() const
+    {
+        QList<qint64> rows;
+        for (quint64 position = 0; position < view->shownRowCount(); ++position)
+            rows << qint64(view->shownRows().rowAt(position));
+        return rows;
+    }
 };
 
 // Rows 0..4: two Rx frames of ADR 1 and 2, a Tx line, an invalid Rx line,
@@ -193,21 +202,27 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<qint64>>("rows");
-        QTest::newRow("Rx only") << u"cbFilterTx"_s << QString() << QList<qint64>{0, 1, 3};
+        QTest::addColumn<bool>("bad");
+        const QList<qint64> all{0, 1, 2, 3, 4};
+        QTest::newRow("Rx only") << u"cbFilterTx"_s << QString() << QList<qint64>{0, 1, 3} << false;
         QTest::newRow("valid only")
-            << u"cbFilterInvalid"_s << QString() << QList<qint64>{0, 1, 2, 4};
-        QTest::newRow("ADR 1") << u"eFilterAdr"_s << u"1"_s << QList<qint64>{0, 4};
-        QTest::newRow("ADR $02") << u"eFilterAdr"_s << u"$02"_s << QList<qint64>{1};
-        QTest::newRow("SIG 5") << u"eFilterSig"_s << u"5"_s << QList<qint64>{4};
-        QTest::newRow("INST 23h") << u"eFilterInst"_s << u"23h"_s << QList<qint64>{0, 1};
-        QTest::newRow("bad value filters nothing")
-            << u"eFilterAdr"_s << u"300"_s << QList<qint64>{0, 1, 2, 3, 4};
+            << u"cbFilterInvalid"_s << QString() << QList<qint64>{0, 1, 2, 4} << false;
+        QTest::newRow("ADR 1") << u"eFilterAdr"_s << u"1"_s << QList<qint64>{0, 4} << false;
+        QTest::newRow("ADR $02") << u"eFilterAdr"_s << u"$02"_s << QList<qint64>{1} << false;
+        QTest::newRow("ADR 0x01") << u"eFilterAdr"_s << u" 0x01 "_s << QList<qint64>{0, 4} << false;
+        QTest::newRow("SIG 5") << u"eFilterSig"_s << u"5"_s << QList<qint64>{4} << false;
+        QTest::newRow("INST 23h") << u"eFilterInst"_s << u"23h"_s << QList<qint64>{0, 1} << false;
+        QTest::newRow("bad value filters nothing") << u"eFilterAdr"_s << u"300"_s << all << true;
+        QTest::newRow("negative value") << u"eFilterAdr"_s << u"-1"_s << all << true;
+        QTest::newRow("prefix alone") << u"eFilterSig"_s << u"0x"_s << all << true;
+        QTest::newRow("not a number") << u"eFilterInst"_s << u"1 2"_s << all << true;
     }
     void filterKeepsNumbersAndFollows()
     {
         QFETCH(QString, control);
         QFETCH(QString, text);
         QFETCH(QList<qint64>, rows);
+        QFETCH(bool, bad);
         FindFixture log;
         fill(log);
         log.bar->openBar();
@@ -216,17 +231,15 @@ private slots:
         else
             log.window.findChild<QLineEdit *>(control)->setText(text);
 
-        QList<qint64> shown;
-        for (quint64 position = 0; position < log.view->shownRowCount(); ++position)
-            shown << qint64(log.view->shownRows().rowAt(position));
-        QCOMPARE(shown, rows);
+        // Typed values filter once the typing pauses; a bad one says so then.
+        QTRY_COMPARE(log.shownRows(), rows);
+        QTRY_COMPARE(log.bar->noteText().isEmpty(), !bad);
         QCOMPARE(log.view->rowCount(), 5u);
         // The last shown row stays focused; its rectangle and number are the
         // capture's.
         QCOMPARE(log.view->focusedRow(), rows.last());
         QCOMPARE(log.view->rowAt(log.view->rowRect(quint64(rows.first())).top()), rows.first());
         QVERIFY(!log.view->rowRect(quint64(rows.last())).isEmpty());
-        QCOMPARE(log.bar->noteText().isEmpty(), text != u"300"_s);
 
         // A new row that passes is followed; rows of the other kind do not
         // show.
@@ -234,6 +247,62 @@ private slots:
         log.add(Direction::Rx, QByteArray::fromHex("2A6100080102231481079F0D"));
         const qint64 last = qint64(log.view->shownRows().rowAt(log.view->shownRowCount() - 1));
         QCOMPARE(log.view->focusedRow(), last);
+    }
+
+    // Typing a value filters the capture once, when the typing pauses, not
+    // at every key; Enter filters at once by what was typed.
+    void typedValuesFilterOnce()
+    {
+        FindFixture log;
+        fill(log);
+        log.bar->openBar();
+        QSignalSpy refiltered(log.view, &TTerminalLogView::shownRowsChanged);
+        QTest::keyClicks(log.child<QLineEdit>("eFilterInst"), u"23h"_s);
+        QCOMPARE(refiltered.size(), 0);
+        QTRY_COMPARE(log.shownRows(), (QList<qint64>{0, 1}));
+        QCOMPARE(refiltered.size(), 1);
+
+        log.child<QCheckBox>("cbFilterContains")->setChecked(true);
+        refiltered.clear();
+        QTest::keyClicks(log.child<QLineEdit>("eFind"), u"HELLO"_s);
+        QTRY_COMPARE(refiltered.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(refiltered.size(), 1);
+        QCOMPARE(log.shownRows(), QList<qint64>());
+
+        auto *adr = log.child<QLineEdit>("eFilterAdr");
+        log.child<QLineEdit>("eFilterInst")->clear();
+        log.type(u"*"_s);
+        QTest::keyClicks(adr, u"2"_s);
+        QTest::keyClick(adr, Qt::Key_Return);
+        QCOMPARE(log.shownRows(), QList<qint64>{1});
+        QCOMPARE(log.view->focusedRow(), 1);
+    }
+
+    // The count runs only while the bar is open: traffic and refiltering
+    // behind a closed bar count nothing, and opening it brings the count up
+    // to date.
+    void countsOnlyWhileOpen()
+    {
+        FindFixture log;
+        fill(log);
+        log.bar->openBar();
+        log.type(u"HELLO"_s);
+        QTRY_VERIFY(!log.bar->isCounting());
+        QCOMPARE(log.bar->countText(), u"0 z 1"_s);
+
+        log.bar->hide();
+        for (int i = 0; i < 3; ++i)
+            log.add(Direction::Tx, "HELLO\r");
+        QVERIFY(!log.bar->isCounting());
+        log.child<QCheckBox>("cbFilterRx")->setChecked(false);
+        QVERIFY(!log.bar->isCounting());
+        QTest::qWait(20);
+        QCOMPARE(log.bar->countText(), u"0 z 0"_s);
+
+        log.bar->show();
+        QTRY_COMPARE(log.bar->countText(), u"4 z 4"_s);
+        QCOMPARE(log.child<QLabel>("lFindCount")->text(), u"4 z 4"_s);
     }
 
     // The filter on the bytes of the find line; clearing the log empties it.
@@ -247,8 +316,8 @@ private slots:
         QCOMPARE(log.view->shownRowCount(), 1u);
         QCOMPARE(log.view->focusedRow(), 2);
         log.type(u"A"_s);
+        QTRY_COMPARE(log.view->focusedRow(), 3);
         QCOMPARE(log.view->shownRowCount(), 1u);
-        QCOMPARE(log.view->focusedRow(), 3);
         log.view->clear();
         QCOMPARE(log.view->shownRowCount(), 0u);
         log.add(Direction::Tx, "NONE\r");

@@ -1,6 +1,8 @@
+#include "core/beep.h"
 #include "core/repeatsender.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
+#include "ui/main/terminallogview.h"
 #include "ui/presets/presetbar.h"
 #include "ui/presets/repeatsend.h"
 
@@ -45,13 +47,16 @@ struct Arrivals
 {
     QElapsedTimer clock;
     QList<qint64> times;
+    QByteArray bytes;
 
     explicit Arrivals(QTcpSocket *peer)
     {
         clock.start();
         QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
             const qint64 now = clock.nsecsElapsed();
-            for (qsizetype n = peer->readAll().size(); n > 0; --n)
+            const QByteArray arrived = peer->readAll();
+            bytes += arrived;
+            for (qsizetype n = arrived.size(); n > 0; --n)
                 times << now;
         });
     }
@@ -100,10 +105,11 @@ class TestRepeatSend : public QObject
         }
     };
 
-    // Starts repeating the send line "L" (without CR) through its dialog.
-    static void repeatLine(TfMainTarvelTerm &window, const RepeatSettings &settings)
+    // Starts repeating the send line (without CR) through its dialog.
+    static void repeatLine(TfMainTarvelTerm &window, const RepeatSettings &settings,
+                           const QString &line = u"L"_s)
     {
-        child<QLineEdit>(window, "Edit1")->setText(u"L"_s);
+        child<QLineEdit>(window, "Edit1")->setText(line);
         child<QCheckBox>(window, "cbCR")->setChecked(false);
         answerRepeatDialog(settings);
         child<QPushButton>(window, "bRepeat")->click();
@@ -229,6 +235,42 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(!button->isChecked());
         m_messages.clear();
+    }
+
+    // A repeated line is read from the notation once: a number that cannot
+    // be read beeps once, however often the line is sent.
+    void lineIsReadOnce()
+    {
+        int beeps = 0;
+        SetBeepHandler([&beeps] { ++beeps; });
+        TfMainTarvelTerm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        repeatLine(window, {milliseconds(10), 5}, u"A{zz}"_s);
+        QTRY_VERIFY(!window.lineRepeater().isRunning());
+        SetBeepHandler({});
+        QCOMPARE(beeps, 1);
+        QTRY_COMPARE(window.logView()->rowCount(), 5u);
+        for (quint64 row = 0; row < 5; ++row)
+            QCOMPARE(window.logView()->row(row).data, QByteArray("A\0", 2));
+    }
+
+    // A repeating preset whose data is edited sends the new data from then on.
+    void editedPresetSendsItsNewData()
+    {
+        Link link;
+        QVERIFY(link.open());
+        repeatPreset(link, {milliseconds(10), 0});
+        QTRY_VERIFY(link.arrivals->bytes.size() >= 3);
+        TPresetBar &bar = link.window.presets();
+        QVERIFY(
+            bar.applyPresetEdit(bar.presetOf(link.presetButton()), {u"poll"_s, u"G"_s, u"51"_s}));
+        QVERIFY(bar.isRepeating(link.presetButton()));
+        QTRY_VERIFY(link.arrivals->bytes.endsWith("QQQ"));
+        const QByteArray sent = link.arrivals->bytes;
+        QVERIFY(sent.startsWith('P'));
+        QCOMPARE(sent.indexOf('P', sent.indexOf('Q')), -1);
+        bar.stopAllRepeating();
     }
 
     // A click on a repeating button stops it and sends nothing more.

@@ -462,6 +462,36 @@ private slots:
         QCOMPARE(w.listing(), QString());
     }
 
+    // Ctrl+P stores the packet with LEN and SUM computed from the rows as
+    // they are now. The editor is hidden here, so that no redrawing of its
+    // grid has recomputed them since the data row changed.
+    void ctrlPStoresTheRefreshedPacket()
+    {
+        PresetWindow w;
+        QVERIFY(w.show());
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        w.window.findChild<QAction *>(u"mimViewPaketT97"_s)->trigger();
+        auto *editor = w.window.findChild<TfrPaket *>(u"frPaket1"_s);
+        QVERIFY(!editor->isVisible());
+        editor->setRowText(TfrPaket::RowSDATA, u"{1,2}"_s);
+        onSaveDialog([](TfSavePacket &dialog) {
+            dialog.groupBox()->setEditText(u"A"_s);
+            dialog.okButton()->click();
+        });
+        QTest::keyClick(&w.window, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(w.listing(), u"A[předvolba]"_s);
+
+        pugi::xml_document document;
+        QVERIFY(document.load_file("config.xml"));
+        const pugi::xml_node preset =
+            document.document_element().child("presets").child("group").child("preset");
+        // Two data bytes: LEN 7, and SUM 255 - 0xBB.
+        QCOMPARE(QByteArray(preset.attribute("data").value()),
+                 QByteArray("2A6100070102230102440D"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void presetPageIsRestored()
     {
         QVERIFY(WriteConfigWithPresets(MixedPresets));
