@@ -475,9 +475,9 @@ private slots:
         auto *editor = w.window.findChild<TfrPaket *>(u"frPaket1"_s);
         QVERIFY(!editor->isVisible());
         editor->setRowText(TfrPaket::RowSDATA, u"{1,2}"_s);
-        onSaveDialog([](TfSavePacket &dialog) {
-            dialog.groupBox()->setEditText(u"A"_s);
-            dialog.okButton()->click();
+        AnswerModal<TfSavePacket>([](TfSavePacket *dialog) {
+            dialog->groupBox()->setEditText(u"A"_s);
+            dialog->okButton()->click();
         });
         QTest::keyClick(&w.window, Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(w.listing(), u"A[předvolba]"_s);
