@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <stop_token>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,10 @@ public:
             m_file.append(m_elements);
         m_elements.resize(0);
         m_recorder.m_fileSize = m_file.size();
+        // Told once a batch: the counters share a cache line with what a
+        // link's reading thread reads on every queueing.
+        m_recorder.m_datagrams += std::exchange(m_datagrams, 0);
+        m_recorder.m_invalid += std::exchange(m_invalid, 0);
     }
 
 private:
@@ -88,9 +93,9 @@ private:
 
     void write(const Datagram &datagram)
     {
-        ++m_recorder.m_datagrams;
+        ++m_datagrams;
         if (!datagram.valid)
-            ++m_recorder.m_invalid;
+            ++m_invalid;
         const qsizetype before = m_elements.size();
         AppendDatagramElement(m_elements, datagram);
         if (!m_file.fits(m_elements.size()) && (before > 0 || !m_file.isEmpty())) {
@@ -110,6 +115,9 @@ private:
     TRecordingFile &m_file;
     TTarvelParser m_splitter;
     QByteArray m_elements;
+    // Written since the last batch ended.
+    quint64 m_datagrams = 0;
+    quint64 m_invalid = 0;
 };
 
 // Syncs the file every SyncIntervalMs on a thread of its own while
