@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
@@ -64,6 +65,13 @@ private:
 class TakenBytes
 {
 public:
+    // A reader of the open port that gives its bytes and its end to this.
+    std::unique_ptr<TSerialReader> readerOf(TSerialPort &port, TSerialReader::MayRead mayRead)
+    {
+        return std::make_unique<TSerialReader>(
+            port.takeReadDescriptor(), [this](QByteArrayView bytes) { append(bytes); },
+            [this](const QString &reason) { end(reason); }, std::move(mayRead));
+    }
     void append(QByteArrayView bytes)
     {
         const std::lock_guard lock(m_mutex);
@@ -262,10 +270,7 @@ private slots:
         QSignalSpy closed(&port, &TSerialPort::portClosed);
         TakenBytes taken;
         std::atomic<bool> mayRead = false;
-        TSerialReader reader(
-            port.takeReadDescriptor(), [&taken](QByteArrayView bytes) { taken.append(bytes); },
-            [&taken](const QString &reason) { taken.end(reason); },
-            [&mayRead] { return mayRead.load(); });
+        const auto reader = taken.readerOf(port, [&mayRead] { return mayRead.load(); });
 
         QByteArray bytes;
         for (int i = 0; i < 16; ++i)
@@ -308,10 +313,7 @@ private slots:
         TakenBytes taken;
         QElapsedTimer clock;
         {
-            TSerialReader reader(
-                port.takeReadDescriptor(), [&taken](QByteArrayView bytes) { taken.append(bytes); },
-                [&taken](const QString &reason) { taken.end(reason); },
-                [mayRead] { return mayRead; });
+            const auto reader = taken.readerOf(port, [mayRead] { return mayRead; });
             QTest::qWait(100);
             clock.start();
         }

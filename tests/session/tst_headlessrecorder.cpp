@@ -50,12 +50,21 @@ public:
     RecorderProcess &operator=(const RecorderProcess &) = delete;
 
     [[nodiscard]] bool waitStarted() { return m_process.waitForStarted(5000); }
-    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    void signal(int number)
+    {
+        m_killed = m_killed || number == SIGKILL;
+        ::kill(pid_t(m_process.processId()), number);
+    }
     // The exit code, or -1 when it did not end by itself in time or crashed.
     int waitExit()
     {
-        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(20000) || m_process.exitStatus() != QProcess::NormalExit) {
+            if (!m_killed)
+                qWarning("the recorder did not end by itself (%s); it said: %s",
+                         m_process.state() == QProcess::NotRunning ? "crashed" : "still running",
+                         errors().constData());
             return -1;
+        }
         return m_process.exitCode();
     }
     // Waits until the recorder holds the device open or, with `open` false,
@@ -84,6 +93,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_errors;
+    bool m_killed = false;
 };
 
 // Numbered lines of 10 bytes; each is one datagram.
