@@ -242,7 +242,8 @@ void TSerialPort::openReadDescriptor(const QString &path)
     // The port is opened for this program alone; a second opening of the
     // device is let through just for the reader.
     ::ioctl(int(m_port->handle()), TIOCNXCL);
-    m_readDescriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    m_readDescriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     const int error = errno;
     ::ioctl(int(m_port->handle()), TIOCEXCL);
     if (m_readDescriptor >= 0)

@@ -57,7 +57,7 @@ public:
     // For a caller that reads the device on a thread of its own (see
     // TSerialReader): the port is opened for its settings, writing and
     // modem lines, and takeReadDescriptor() gives a descriptor of the device
-    // that reads in blocking mode. The port then reports neither data nor a
+    // that reads without blocking. The port then reports neither data nor a
     // vanished device: the reader sees both, and the caller closes the port.
     void setReadsItself(bool on) { m_readsItself = on; }
     // Once after each opening, for a port that is read by its caller: the

@@ -7,10 +7,10 @@
 #include <functional>
 #include <thread>
 
-// Reads a serial device on a thread of its own with blocking reads, as a
-// plain reader of the device does: each read wakes the moment bytes arrive,
-// without an event loop in between, so that a fast link's small system
-// buffer is emptied in time. Bytes go to `take` and the end of the device
+// Reads a serial device on a thread of its own: it waits for bytes and
+// reads them with nothing in between (no event loop, no timers), so that a
+// fast link's small system buffer is emptied in time. The device's settings
+// are left as they are. Bytes go to `take` and the end of the device
 // (unplugged, the other end of a pseudo-terminal closed, a read error) to
 // `ended`, both on the reading thread. While `mayRead` says no, the reader
 // holds the link back: its bytes wait in the system (and the line's flow
@@ -22,13 +22,13 @@ public:
     using Ended = std::function<void(const QString &reason)>;
     using MayRead = std::function<bool()>;
 
-    // How long a read waits before the reader looks whether it is to end.
-    static constexpr int WaitTenthsOfSecond = 1;
+    // How long the reader waits for bytes before it looks whether it is to end.
+    static constexpr int WaitMs = 100;
     static constexpr std::size_t ReadBytes = 64 * 1024;
     // How often a held-back reader asks again.
     static constexpr int HoldBackCheckMs = 5;
 
-    // Takes over the descriptor, which must read in blocking mode, and
+    // Takes over the descriptor, which must not block on reading, and
     // starts reading.
     TSerialReader(int descriptor, Take take, Ended ended, MayRead mayRead);
     // Stops reading (within a wait) and closes the descriptor.
@@ -38,7 +38,6 @@ public:
 
 private:
     void readLoop();
-    [[nodiscard]] bool hungUp() const;
     // False when the reader is to end while it waits.
     [[nodiscard]] bool waitUntilItMayRead() const;
 
