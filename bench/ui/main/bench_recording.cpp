@@ -14,7 +14,8 @@
 // The traffic is numbered CR lines of 24 bytes and 12-byte format-97 frames,
 // one after the other. TARVEL_BENCH_MB sets the size of the short runs
 // (default 10), TARVEL_BENCH_LONG_MB that of the long one (default 1024;
-// 0 skips it). MB = 10^6 bytes. Exits 0 whatever the figures are, and
+// 0 skips it), TARVEL_BENCH_PAIRS how many times the plain reader and the
+// recorder run in turns (default 5). MB = 10^6 bytes. Exits 0 whatever the figures are, and
 // with a note and no figures where socat is not installed.
 
 #include "benchfigures.h"
@@ -32,7 +33,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -232,13 +235,23 @@ int main(int argc, char **argv)
     std::printf("every byte in           %13s   %12s\n\n", off.complete ? "yes" : "NO",
                 on.complete ? "yes" : "NO");
 
-    const double plain = plainReaderSeconds(folder, traffic, bytes);
-    const RecorderRun recorder =
-        recorderRun(folder, traffic, 1, dir.filePath(QStringLiteral("r.xml")));
+    // The plain reader's own rate swings with the machine's state, so the
+    // two run in turns and the ratio of each pair counts.
+    const int pairs = int(std::max(1.0, EnvironmentNumber("TARVEL_BENCH_PAIRS", 5)));
     std::printf("recorder without a window   plain reader   recorder\n");
-    std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f (target >= %.1f) %s\n",
-                mb / plain, mb / recorder.seconds, plain / recorder.seconds, MinRatio,
-                verdict(plain / recorder.seconds >= MinRatio));
+    std::vector<double> ratios;
+    RecorderRun recorder;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double plain = plainReaderSeconds(folder, traffic, bytes);
+        recorder = recorderRun(folder, traffic, 1, dir.filePath(QStringLiteral("r.xml")));
+        ratios.push_back(plain / recorder.seconds);
+        std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f\n", mb / plain,
+                    mb / recorder.seconds, ratios.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.at(ratios.size() / 2);
+    std::printf("ratio median %.2f, %.2f to %.2f over %d pairs (target >= %.1f) %s\n", median,
+                ratios.front(), ratios.back(), pairs, MinRatio, verdict(median >= MinRatio));
     std::printf("resident memory (MiB)       %12s   %8.1f (anonymous %.1f)\n", "",
                 double(recorder.resident) / (1024.0 * 1024.0),
                 double(recorder.anonymous) / (1024.0 * 1024.0));
