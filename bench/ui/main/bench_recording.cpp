@@ -15,7 +15,8 @@
 // one after the other. TARVEL_BENCH_MB sets the size of the short runs
 // (default 10), TARVEL_BENCH_LONG_MB that of the long one (default 1024;
 // 0 skips it), TARVEL_BENCH_PAIRS how many times the plain reader and the
-// recorder run in turns (default 5). MB = 10^6 bytes. Exits 0 whatever the figures are, and
+// recorder, and the session without and with recording, run in turns
+// (default 5). MB = 10^6 bytes. Exits 0 whatever the figures are, and
 // with a note and no figures where socat is not installed.
 
 #include "benchfigures.h"
@@ -202,6 +203,16 @@ const char *verdict(bool pass)
     return pass ? "ok" : "MISSED";
 }
 
+// The median of the pairs' ratios against the target, and their range.
+void printMedian(std::vector<double> ratios)
+{
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.at(ratios.size() / 2);
+    std::printf("ratio median %.2f, %.2f to %.2f over %zu pairs (target >= %.1f) %s\n", median,
+                ratios.front(), ratios.back(), ratios.size(), MinRatio,
+                verdict(median >= MinRatio));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -224,20 +235,35 @@ int main(int argc, char **argv)
     const double mb = double(bytes) / Megabyte;
     std::printf("recording, pseudo-terminal, %.0f MB of traffic\n\n", mb);
 
-    const SessionRun off = sessionRun(folder, traffic, bytes, {});
-    const SessionRun on = sessionRun(folder, traffic, bytes, dir.filePath(QStringLiteral("s.xml")));
-    std::printf("session                 recording off   recording on\n");
-    std::printf("drain rate (MB/s)       %13.1f   %12.1f   ratio %.2f (target >= %.1f) %s\n",
-                mb / off.seconds, mb / on.seconds, off.seconds / on.seconds, MinRatio,
-                verdict(off.seconds / on.seconds >= MinRatio));
-    std::printf("CPU s per MB            %13.4f   %12.4f\n", off.cpu / mb, on.cpu / mb);
-    std::printf("peak memory per MB (MB) %13.2f   %12.2f\n", off.memory / bytes, on.memory / bytes);
-    std::printf("every byte in           %13s   %12s\n\n", off.complete ? "yes" : "NO",
-                on.complete ? "yes" : "NO");
-
-    // The plain reader's own rate swings with the machine's state, so the
-    // two run in turns and the ratio of each pair counts.
+    // Rates swing with the machine's state, so the runs to compare go in
+    // turns and the ratio of each pair counts.
     const int pairs = int(std::max(1.0, EnvironmentNumber("TARVEL_BENCH_PAIRS", 5)));
+    std::printf("session                 recording off   recording on\n");
+    std::vector<double> sessionRatios;
+    // CPU and memory of the first pair: later runs reuse memory the earlier
+    // ones left to the process.
+    SessionRun first[2];
+    bool complete = true;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const SessionRun off = sessionRun(folder, traffic, bytes, {});
+        const SessionRun on =
+            sessionRun(folder, traffic, bytes, dir.filePath(QStringLiteral("s.xml")));
+        if (pair == 0) {
+            first[0] = off;
+            first[1] = on;
+        }
+        complete = complete && off.complete && on.complete;
+        sessionRatios.push_back(off.seconds / on.seconds);
+        std::printf("drain rate (MB/s)       %13.1f   %12.1f   ratio %.2f\n", mb / off.seconds,
+                    mb / on.seconds, sessionRatios.back());
+    }
+    printMedian(sessionRatios);
+    std::printf("CPU s per MB            %13.4f   %12.4f   (first pair)\n", first[0].cpu / mb,
+                first[1].cpu / mb);
+    std::printf("peak memory per MB (MB) %13.2f   %12.2f   (first pair)\n", first[0].memory / bytes,
+                first[1].memory / bytes);
+    std::printf("every byte in           %13s\n\n", complete ? "yes" : "NO");
+
     std::printf("recorder without a window   plain reader   recorder\n");
     std::vector<double> ratios;
     RecorderRun recorder;
@@ -248,10 +274,7 @@ int main(int argc, char **argv)
         std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f\n", mb / plain,
                     mb / recorder.seconds, ratios.back());
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios.at(ratios.size() / 2);
-    std::printf("ratio median %.2f, %.2f to %.2f over %d pairs (target >= %.1f) %s\n", median,
-                ratios.front(), ratios.back(), pairs, MinRatio, verdict(median >= MinRatio));
+    printMedian(ratios);
     std::printf("resident memory (MiB)       %12s   %8.1f (anonymous %.1f)\n", "",
                 double(recorder.resident) / (1024.0 * 1024.0),
                 double(recorder.anonymous) / (1024.0 * 1024.0));
