@@ -44,11 +44,9 @@ void TSerialReader::readLoop()
         }
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        // Ready, yet nothing to read: the device has hung up.
-        const QString reason =
-            count < 0 ? qt_error_string(errno) : QStringLiteral("the device hung up");
+        // A read error, or ready yet nothing to read: the device has hung up.
         if (!m_stopping)
-            m_ended(reason);
+            m_ended();
         return;
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -19,7 +18,7 @@ class TSerialReader
 {
 public:
     using Take = std::function<void(QByteArrayView bytes)>;
-    using Ended = std::function<void(const QString &reason)>;
+    using Ended = std::function<void()>;
     using MayRead = std::function<bool()>;
 
     // How long the reader waits for bytes before it looks whether it is to end.

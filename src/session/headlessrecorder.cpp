@@ -101,7 +101,7 @@ void THeadlessRecorder::startSerialReader()
     const quint64 run = ++m_serialRun;
     m_serialReader = std::make_unique<TSerialReader>(
         m_serial.takeReadDescriptor(), [this](QByteArrayView bytes) { take(bytes); },
-        [this, run](const QString &) {
+        [this, run] {
             QMetaObject::invokeMethod(
                 this, [this, run] { serialLost(run); }, Qt::QueuedConnection);
         },

@@ -70,17 +70,16 @@ public:
     {
         return std::make_unique<TSerialReader>(
             port.takeReadDescriptor(), [this](QByteArrayView bytes) { append(bytes); },
-            [this](const QString &reason) { end(reason); }, std::move(mayRead));
+            [this] { end(); }, std::move(mayRead));
     }
     void append(QByteArrayView bytes)
     {
         const std::lock_guard lock(m_mutex);
         m_bytes.append(bytes);
     }
-    void end(const QString &reason)
+    void end()
     {
         const std::lock_guard lock(m_mutex);
-        m_endReason = reason;
         ++m_ends;
     }
     [[nodiscard]] QByteArray bytes() const
@@ -97,7 +96,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     QByteArray m_bytes;
-    QString m_endReason;
     int m_ends = 0;
 };
 
