@@ -5,7 +5,6 @@
 #include "core/byteformat.h"
 #include "core/utctime.h"
 #include "datagram.h"
-#include "tarvelparser.h"
 
 #include <QFile>
 
@@ -173,12 +172,4 @@ qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progres
     if (progress)
         progress(steps);
     return steps;
-}
-
-qsizetype TCaptureFileReader::HandOver(TTarvelParser &parser, const Progress &progress,
-                                       std::chrono::milliseconds interval) const
-{
-    return HandOver([&parser](QByteArrayView data, Direction direction,
-                              qint64 time) { parser.ProcessData(data, direction, false, time); },
-                    progress, interval);
 }

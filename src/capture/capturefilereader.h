@@ -15,8 +15,6 @@ class xml_document;
 class xml_node;
 } // namespace pugi
 
-class TTarvelParser;
-
 // An XML data file opened for loading: the whole file parsed into a document
 // that lives as long as the reader. Any layout is accepted and the root's name
 // is not checked; only the root's direct `datagram` children count, with their
@@ -61,12 +59,6 @@ public:
     // elements); what was handed over before it stays handed over. Returns
     // the steps.
     qsizetype HandOver(const Sink &sink, const Progress &progress = {},
-                       std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
-
-    // Hands every datagram to the splitter without force, so that its rules
-    // cut the bytes again; a datagram cut gets the time of the file's
-    // datagram that completed it.
-    qsizetype HandOver(TTarvelParser &parser, const Progress &progress = {},
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50)) const;
 
 private:

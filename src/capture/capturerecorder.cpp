@@ -47,11 +47,7 @@ struct TCaptureRecorder::QueuedHeader
 class TCaptureRecorder::Writer
 {
 public:
-    Writer(TCaptureRecorder &recorder, TRecordingFile &file) : m_recorder(recorder), m_file(file)
-    {
-        m_splitter.setKeepsCapture(false);
-        m_splitter.onPacket = [this](const Datagram &datagram) { write(datagram); };
-    }
+    Writer(TCaptureRecorder &recorder, TRecordingFile &file) : m_recorder(recorder), m_file(file) {}
 
     void writeBatch(const QByteArray &batch)
     {
@@ -83,12 +79,20 @@ private:
             write(Datagram{direction, bytes, header.valid != 0, header.time});
             break;
         case QueuedHeader::Traffic:
-            m_splitter.ProcessData(bytes, direction, false, header.time);
+            split(bytes, direction, false, header.time);
             break;
         case QueuedHeader::TrafficEnd:
-            m_splitter.ProcessData({}, direction, true, header.time);
+            split({}, direction, true, header.time);
             break;
         }
+    }
+
+    void split(QByteArrayView bytes, Direction direction, bool force, qint64 time)
+    {
+        m_splitter.ProcessData(bytes, direction, force, time, m_cut);
+        for (qsizetype i = 0; i < m_cut.size(); ++i)
+            write(m_cut.at(i));
+        m_cut.clear();
     }
 
     void write(const Datagram &datagram)
@@ -114,6 +118,7 @@ private:
     TCaptureRecorder &m_recorder;
     TRecordingFile &m_file;
     TTarvelParser m_splitter;
+    DatagramBatchBuilder m_cut;
     QByteArray m_elements;
     // Written since the last batch ended.
     quint64 m_datagrams = 0;
@@ -224,7 +229,8 @@ void TCaptureRecorder::joinWriter()
     m_closing = false;
 }
 
-void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
+template <typename Entries>
+void TCaptureRecorder::queue(const Entries &entries)
 {
     if (m_failed)
         return;
@@ -233,8 +239,10 @@ void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
         const std::lock_guard lock(m_mutex);
         if (!m_accepting)
             return;
-        m_queue.append(reinterpret_cast<const char *>(&header), sizeof header);
-        m_queue.append(bytes);
+        entries([this](const QueuedHeader &header, QByteArrayView bytes) {
+            m_queue.append(reinterpret_cast<const char *>(&header), sizeof header);
+            m_queue.append(bytes);
+        });
         m_queuedBytes = m_queue.size();
         wake = m_queue.size() >= EarlyWakeBytes;
     }
@@ -242,11 +250,35 @@ void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
         m_wake.notify_one();
 }
 
+void TCaptureRecorder::queue(const QueuedHeader &header, QByteArrayView bytes)
+{
+    queue([&](const auto &add) { add(header, bytes); });
+}
+
+namespace {
+
+template <typename Header>
+Header cutHeader(const Datagram &datagram)
+{
+    return {datagram.time, quint64(datagram.data.size()), Header::Cut, quint8(datagram.direction),
+            quint8(datagram.valid)};
+}
+
+} // namespace
+
 void TCaptureRecorder::Append(const Datagram &datagram)
 {
-    queue({datagram.time, quint64(datagram.data.size()), QueuedHeader::Cut,
-           quint8(datagram.direction), quint8(datagram.valid)},
-          datagram.data);
+    queue(cutHeader<QueuedHeader>(datagram), datagram.data);
+}
+
+void TCaptureRecorder::Append(const DatagramBatch &batch)
+{
+    if (!batch.isLive())
+        return;
+    queue([&batch](const auto &add) {
+        for (const Datagram &datagram : batch)
+            add(cutHeader<QueuedHeader>(datagram), datagram.data);
+    });
 }
 
 void TCaptureRecorder::AppendTraffic(QByteArrayView bytes, Direction direction, qint64 time)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datagram.h"
+#include "datagrambatch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -59,6 +59,9 @@ public:
     // Queues the datagram for the file; ignored when not recording. Any
     // thread may queue.
     void Append(const Datagram &datagram);
+    // Queues the live datagrams of the batch; loaded ones are no traffic
+    // of this run and are left out.
+    void Append(const DatagramBatch &batch);
     // Queues bytes of a link for the writing thread's splitter, with the time
     // they were handed over, which the datagrams they complete are stamped
     // with; ignored when not recording.
@@ -87,6 +90,9 @@ private:
     class Syncer;
 
     void queue(const QueuedHeader &header, QByteArrayView bytes);
+    // Queues under one lock what `entries` hands to the adder it is called with.
+    template <typename Entries>
+    void queue(const Entries &entries);
     void writeLoop(std::shared_ptr<TRecordingFile> file, quint64 run);
     [[nodiscard]] bool takeQueue(QByteArray &batch);
     void askWriterToStop();

@@ -1,6 +1,5 @@
 #include "tarvelparser.h"
 
-#include "capturefilewriter.h"
 #include "core/frame97.h"
 
 #include <QDateTime>
@@ -59,8 +58,6 @@ qsizetype TTarvelParser::PendingBuffer::firstCarriageReturn()
     return m_noCarriageReturnBefore;
 }
 
-TTarvelParser::TTarvelParser(std::shared_ptr<DatagramStore> store) : m_capture(std::move(store)) {}
-
 QByteArrayView TTarvelParser::pending(Direction direction) const
 {
     return m_pending[std::size_t(direction)].bytes();
@@ -94,29 +91,21 @@ TTarvelParser::Cut TTarvelParser::cutStep(PendingBuffer &buffer)
     return {};
 }
 
-void TTarvelParser::emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time)
+void TTarvelParser::cutOff(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time,
+                           DatagramBatchBuilder &out)
 {
-    const QByteArrayView bytes = buffer.bytes().first(cut.length);
-    if (!m_keepsCapture) {
-        // The bytes are still in the pending buffer: announced from there,
-        // then let go of.
-        if (onPacket)
-            onPacket(Datagram{direction, bytes, cut.valid, time});
-        buffer.consume(cut.length);
-        return;
-    }
-    const DatagramStore::Index index = m_capture.store()->append(direction, bytes, cut.valid, time);
+    out.append(direction, buffer.bytes().first(cut.length), cut.valid, time);
     buffer.consume(cut.length);
-    if (onPacket)
-        onPacket(m_capture.store()->at(index));
 }
 
-void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force)
+void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force,
+                                DatagramBatchBuilder &cut)
 {
-    ProcessData(data, direction, force, QDateTime::currentMSecsSinceEpoch());
+    ProcessData(data, direction, force, QDateTime::currentMSecsSinceEpoch(), cut);
 }
 
-void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time)
+void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time,
+                                DatagramBatchBuilder &cut)
 {
     if (data.isEmpty() && (!force || direction == Direction::Tx))
         return;
@@ -125,24 +114,16 @@ void TTarvelParser::ProcessData(QByteArrayView data, Direction direction, bool f
     if (force) {
         const QByteArrayView whole = pending.bytes();
         if (!whole.isEmpty())
-            emitDatagram(pending, direction, Cut{whole.size(), ValidateFrame97(whole) == Frame97Ok},
-                         time);
+            cutOff(pending, direction, Cut{whole.size(), ValidateFrame97(whole) == Frame97Ok}, time,
+                   cut);
     } else {
-        for (Cut cut = cutStep(pending); cut.length > 0; cut = cutStep(pending))
-            emitDatagram(pending, direction, cut, time);
+        for (Cut step = cutStep(pending); step.length > 0; step = cutStep(pending))
+            cutOff(pending, direction, step, time, cut);
     }
-    if (onBufferChange)
-        onBufferChange(pending.bytes(), direction);
 }
 
 void TTarvelParser::Clear()
 {
     for (PendingBuffer &pending : m_pending)
         pending.clear();
-    m_capture.clear();
-}
-
-void TTarvelParser::SaveToFile(const QString &fileName) const
-{
-    WriteCaptureFile(fileName, m_capture);
 }

@@ -1,58 +1,37 @@
 #pragma once
 
-#include "datagramstore.h"
+#include "datagrambatch.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <array>
-#include <functional>
-#include <memory>
 
 // Cuts the byte streams of both directions into datagrams: lines ending in
 // CR, format-97 frames measured by their length field, and thermometer lines
 // such as "+025.3C" CR. Bytes that form no datagram yet wait in a pending
 // buffer of their direction; a forced hand-over makes the whole buffer one
-// datagram. Every datagram is announced by onPacket and, unless the parser
-// is told to keep nothing, kept in the capture.
+// datagram. The splitter keeps no datagrams: each hand-over puts the ones it
+// cut into the caller's builder.
 class TTarvelParser
 {
 public:
-    explicit TTarvelParser(
-        std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>());
+    // Hands bytes of one direction over and appends the datagrams cut to
+    // `cut`. Every datagram cut is stamped with the time of the hand-over
+    // that completed it: now, or the time given (Datagram::NoTime for none).
+    void ProcessData(QByteArrayView data, Direction direction, bool force,
+                     DatagramBatchBuilder &cut);
+    void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time,
+                     DatagramBatchBuilder &cut);
 
-    // Hands bytes of one direction over. Handlers run before this returns:
-    // onPacket once per datagram cut, then onBufferChange once. Every
-    // datagram cut is stamped with the time of the hand-over that completed
-    // it: now, or the time given (Datagram::NoTime for none).
-    void ProcessData(QByteArrayView data, Direction direction, bool force);
-    void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time);
-
-    // A parser that hands every datagram to onPacket and forgets it: the
-    // capture stays empty and the datagram's bytes are valid only during the
-    // call. For a reader that only passes datagrams on, and must not grow.
-    void setKeepsCapture(bool keeps) { m_keepsCapture = keeps; }
-
-    // Empties both pending buffers and the capture, without events.
+    // Empties both pending buffers.
     void Clear();
 
-    // Writes the capture as an XML data file, atomically. Throws AppError
-    // when the file cannot be written.
-    void SaveToFile(const QString &fileName) const;
-
-    // The datagrams cut since the start or the last Clear.
-    [[nodiscard]] const DatagramRange &capture() const { return m_capture; }
     [[nodiscard]] QByteArrayView pending(Direction direction) const;
     // How many bytes of the direction have left its pending buffer so far
     // (cut, flushed or cleared): the stream position of the buffer's first
     // byte. Lets a display append what is new instead of redrawing it all.
     [[nodiscard]] quint64 pendingOffset(Direction direction) const;
-
-    // The new datagram; its bytes stay valid while the capture holds it.
-    std::function<void(const Datagram &datagram)> onPacket;
-    // The whole pending buffer of the direction just handed over, possibly
-    // empty; a view, valid until the next hand-over.
-    std::function<void(QByteArrayView buffer, Direction direction)> onBufferChange;
 
 private:
     class PendingBuffer
@@ -84,10 +63,9 @@ private:
     };
 
     [[nodiscard]] static Cut cutStep(PendingBuffer &buffer);
-    void emitDatagram(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time);
+    static void cutOff(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time,
+                       DatagramBatchBuilder &out);
     PendingBuffer &buffer(Direction direction) { return m_pending[std::size_t(direction)]; }
 
-    DatagramRange m_capture;
     std::array<PendingBuffer, 2> m_pending;
-    bool m_keepsCapture = true;
 };

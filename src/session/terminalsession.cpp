@@ -6,6 +6,7 @@
 #include "link/injectionmessage.h"
 #include "link/injectionserver.h"
 
+#include <QDateTime>
 #include <QScopedValueRollback>
 
 #include <new>
@@ -27,8 +28,8 @@ QString linkType(const pugi::xml_node &node)
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
-    : QObject(parent), m_parser(std::make_unique<TTarvelParser>()), AfComPort1(this),
-      ClientSocket1(this), m_memoryBudget(MemoryBudget::fromSystem())
+    : QObject(parent), AfComPort1(this), ClientSocket1(this),
+      m_memoryBudget(MemoryBudget::fromSystem())
 {
     connectPortEvents();
     connectSocketEvents();
@@ -93,13 +94,54 @@ void TTerminalSession::takeReceived(const QByteArray &bytes)
 
 void TTerminalSession::handOverReceived(const QByteArray &bytes)
 {
+    handOver(bytes, Direction::Rx, false, QDateTime::currentMSecsSinceEpoch());
+    emit received(bytes.size());
+    watchMemory(bytes.size());
+}
+
+void TTerminalSession::handOver(QByteArrayView data, Direction direction, bool force, qint64 time,
+                                DatagramBatch::Origin origin)
+{
+    const quint64 offsetBefore = m_parser.pendingOffset(direction);
+    const qsizetype sizeBefore = m_parser.pending(direction).size();
     try {
-        m_parser->ProcessData(bytes, Direction::Rx, false);
+        m_parser.ProcessData(data, direction, force, time, m_cut);
     } catch (const std::bad_alloc &) {
         stopForMemory();
     }
-    emit received(bytes.size());
-    watchMemory(bytes.size());
+    // What was cut before memory ran out is announced all the same.
+    if (!m_cut.isEmpty())
+        emit datagramsArrived(m_cut.take(origin));
+    if (m_parser.pendingOffset(direction) != offsetBefore ||
+        m_parser.pending(direction).size() != sizeBefore)
+        emit pendingChanged(direction);
+}
+
+QByteArrayView TTerminalSession::pending(Direction direction) const
+{
+    return m_parser.pending(direction);
+}
+
+quint64 TTerminalSession::pendingOffset(Direction direction) const
+{
+    return m_parser.pendingOffset(direction);
+}
+
+void TTerminalSession::clearPending()
+{
+    m_parser.Clear();
+    emit pendingChanged(Direction::Rx);
+    emit pendingChanged(Direction::Tx);
+}
+
+void TTerminalSession::StartLoading()
+{
+    clearPending();
+}
+
+void TTerminalSession::LoadData(QByteArrayView data, Direction direction, qint64 time)
+{
+    handOver(data, direction, false, time, DatagramBatch::Origin::Loaded);
 }
 
 void TTerminalSession::holdReceived()
@@ -266,7 +308,7 @@ void TTerminalSession::SendData(QByteArrayView data, bool force)
         AfComPort1.write(data);
     if (ClientSocket1.isActive() && ClientSocket1.write(data) < 0)
         emit sendRefused(ClientSocket1.unsentBytes());
-    m_parser->ProcessData(data, Direction::Tx, force);
+    handOver(data, Direction::Tx, force, QDateTime::currentMSecsSinceEpoch());
 }
 
 void TTerminalSession::SendLine(const QString &line)
@@ -282,7 +324,7 @@ void TTerminalSession::SendLineBytes(QByteArrayView bytes)
 
 void TTerminalSession::FlushReceived()
 {
-    m_parser->ProcessData({}, Direction::Rx, true);
+    handOver({}, Direction::Rx, true, QDateTime::currentMSecsSinceEpoch());
 }
 
 void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
@@ -298,11 +340,7 @@ void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
 
 void TTerminalSession::takeInjected(QByteArrayView bytes, Direction direction)
 {
-    try {
-        m_parser->ProcessData(bytes, direction, true);
-    } catch (const std::bad_alloc &) {
-        stopForMemory();
-    }
+    handOver(bytes, direction, true, QDateTime::currentMSecsSinceEpoch());
     watchMemory(bytes.size());
 }
 
@@ -322,7 +360,8 @@ bool TTerminalSession::StartInjectionServer(const QString &path)
 
 void TTerminalSession::Clear()
 {
-    m_parser->Clear();
+    clearPending();
+    emit cleared();
     if (!m_memoryExhausted)
         return;
     MemoryBudget::returnFreedMemory();

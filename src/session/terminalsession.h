@@ -24,6 +24,11 @@ class TReceiveHold;
 // splitter. What happens is reported by typed signals; turning them into
 // texts and message boxes is left to whoever shows them.
 //
+// The session keeps no datagrams: it announces what each hand-over cut as
+// one batch (datagramsArrived), and that the bytes still waiting for the
+// rest of a datagram changed (pendingChanged). The log's store, a
+// recording and any other view subscribe to these.
+//
 // A link lost without the user closing it is brought back by itself while
 // the configuration allows it (on by default): a serial link when its device
 // is there again, a TCP link after growing pauses. These attempts leave the
@@ -51,7 +56,6 @@ public:
 
     [[nodiscard]] ConfigFile &config() { return m_config; }
     [[nodiscard]] const ConfigFile &config() const { return m_config; }
-    [[nodiscard]] TTarvelParser &parser() { return *m_parser; }
     [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
     [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }
 
@@ -96,8 +100,21 @@ public:
     bool StartInjectionServer(const QString &path);
     [[nodiscard]] TInjectionServer *injectionServer() const { return m_injectionServer; }
 
-    // Empties the splitter's capture and pending buffers; resumes taking
-    // bytes in when that brings memory back within its budget.
+    // The received or sent bytes that wait for the rest of a datagram, and
+    // the stream position of their first byte (see TTarvelParser). The view
+    // is valid until the next hand-over.
+    [[nodiscard]] QByteArrayView pending(Direction direction) const;
+    [[nodiscard]] quint64 pendingOffset(Direction direction) const;
+
+    // Opening a capture file: the pending bytes are let go, then each of
+    // the file's datagrams is handed over without force, so that the
+    // splitter cuts them again; what it cuts is announced as loaded.
+    void StartLoading();
+    void LoadData(QByteArrayView data, Direction direction, qint64 time);
+
+    // Empties the pending buffers and tells the subscribers (cleared()) to
+    // let their datagrams go; resumes taking bytes in when that brings
+    // memory back within its budget.
     void Clear();
 
     [[nodiscard]] const MemoryBudget &memoryBudget() const { return m_memoryBudget; }
@@ -107,6 +124,13 @@ public:
     void SaveConfig();
 
 signals:
+    // The datagrams one hand-over cut, in order; announced once per
+    // hand-over that cut any.
+    void datagramsArrived(const DatagramBatch &batch);
+    // The pending bytes of the direction changed.
+    void pendingChanged(Direction direction);
+    // The traffic was cleared: subscribers let their datagrams go.
+    void cleared();
     // Bytes from the link have been handed to the splitter.
     void received(qsizetype byteCount);
     // The serial port of the number is about to be opened.
@@ -151,6 +175,10 @@ private:
     };
     [[nodiscard]] bool isTakingIn() const { return m_holds == 0 && !m_memoryExhausted; }
     void takeSerial();
+    void clearPending();
+    // Hands bytes to the splitter and announces what changed.
+    void handOver(QByteArrayView data, Direction direction, bool force, qint64 time,
+                  DatagramBatch::Origin origin = DatagramBatch::Origin::Live);
     void handOverReceived(const QByteArray &bytes);
     void takeInjected(QByteArrayView bytes, Direction direction);
     void handOverHeld();
@@ -177,7 +205,8 @@ private:
     void stopReconnecting();
 
     ConfigFile m_config;
-    std::unique_ptr<TTarvelParser> m_parser;
+    TTarvelParser m_parser;
+    DatagramBatchBuilder m_cut;
     TSerialPort AfComPort1;
     TTcpClient ClientSocket1;
     pugi::xml_node CurrentConnection;

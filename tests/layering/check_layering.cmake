@@ -1,7 +1,9 @@
 # Checks the layers of the source tree by what its files include:
 # - only src/ui/main includes the main window's header;
 # - the display-free folders (core, capture, link, session, cli) include no
-#   widget or GUI header of Qt and nothing under src/ui.
+#   widget or GUI header of Qt and nothing under src/ui;
+# - only src/capture and src/session include the splitter's header: every
+#   other part takes datagrams from the session's announcements.
 # Run as: cmake -DSOURCE_DIR=<tree with src/> -DWIDGET_HEADER_DIRS=<dirs> -P check_layering.cmake
 # Fails listing every offending include.
 
@@ -29,6 +31,9 @@ foreach(file IN LISTS files)
     cmake_path(GET header FILENAME name)
     if(name STREQUAL "mainwindow.h" AND NOT folder STREQUAL "ui/main")
       list(APPEND faults "${file}: includes the main window (${header})")
+    endif()
+    if(name STREQUAL "tarvelparser.h" AND NOT top MATCHES "^(capture|session)$")
+      list(APPEND faults "${file}: reaches into the splitter (${header})")
     endif()
     if(top IN_LIST display_free)
       string(REGEX MATCH "^Qt(Widgets|Gui)/" qt_module "${header}")

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "capture/capture.h"
 #include "capture/capturerows.h"
 #include "session/terminalsession.h"
 
+#include <QDateTime>
 #include <QTcpServer>
 
 // Connection nodes in a session's configuration, and what a session shows.
@@ -40,7 +42,34 @@ inline QString NodeStatus(const pugi::xml_node &node)
     return QString::fromUtf8(node.attribute("status").value());
 }
 
-inline QStringList SessionRows(TTerminalSession &session)
+// A session with a capture subscribed to it, as a window has one.
+class CapturedSession : public TTerminalSession
 {
-    return CaptureRows(session.parser().capture());
+public:
+    CapturedSession()
+    {
+        connect(this, &TTerminalSession::datagramsArrived, &capture, &TCapture::Append);
+        connect(this, &TTerminalSession::cleared, &capture, &TCapture::Clear);
+    }
+
+    TCapture capture;
+};
+
+inline QStringList SessionRows(const CapturedSession &session)
+{
+    return CaptureRows(session.capture.datagrams());
+}
+
+// Bytes handed to the session as received ones are, cut by the splitter's
+// rules: the session's way in for bytes that no link carries.
+inline void Receive(TTerminalSession &session, QByteArrayView bytes)
+{
+    session.LoadData(bytes, Direction::Rx, QDateTime::currentMSecsSinceEpoch());
+}
+
+// Bytes that become one received datagram, as an injecting program hands
+// them over.
+inline void ReceiveDatagram(TTerminalSession &session, QByteArrayView bytes)
+{
+    session.TakeInjectedMessage(QByteArray(1, '\1') + bytes.toByteArray());
 }

@@ -105,8 +105,12 @@ QByteArray line(int number)
 QStringList rowsOf(const QByteArray &bytes)
 {
     TTarvelParser parser;
-    parser.ProcessData(bytes, Direction::Rx, false);
-    return CaptureRows(parser.capture());
+    DatagramBatchBuilder cut;
+    parser.ProcessData(bytes, Direction::Rx, false, cut);
+    QStringList rows;
+    for (const Datagram &datagram : cut.take())
+        rows << DatagramRow(datagram);
+    return rows;
 }
 
 // Sends numbered lines in small bursts until told to stop, noting when

@@ -80,7 +80,7 @@ private slots:
     {
         PtyPair pair;
         QVERIFY(pair.waitReady());
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy opened(&session, &TTerminalSession::serialOpened);
         QSignalSpy vanished(&session, &TTerminalSession::serialVanished);
         qint64 received = 0;
@@ -129,7 +129,7 @@ private slots:
     {
         PtyPair pair;
         QVERIFY(pair.waitReady());
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
         session.OpenConnection(SerialNode(session));
         QVERIFY(session.isLinkOpen());
@@ -152,7 +152,7 @@ private slots:
     {
         PtyPair pair;
         QVERIFY(pair.waitReady());
-        TTerminalSession session;
+        CapturedSession session;
         session.setAutoReconnect(false);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
         QSignalSpy vanished(&session, &TTerminalSession::serialVanished);
@@ -187,7 +187,7 @@ private slots:
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const quint16 port = server.serverPort();
-        TTerminalSession session;
+        CapturedSession session;
         session.reconnector().setPauseUnit(Unit);
         AnnouncedPauses announced(session);
         const pugi::xml_node node = TcpNode(session, port);
@@ -236,7 +236,7 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        TTerminalSession session;
+        CapturedSession session;
         session.reconnector().setPauseUnit(20ms);
         session.OpenConnection(TcpNode(session, server.serverPort()));
         QTcpSocket *peer = acceptSession(server, session);
@@ -267,7 +267,7 @@ private slots:
         QTcpServer other;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QVERIFY(other.listen(QHostAddress::LocalHost));
-        TTerminalSession session;
+        CapturedSession session;
         constexpr std::chrono::milliseconds Unit = 500ms;
         session.reconnector().setPauseUnit(Unit);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
@@ -299,7 +299,7 @@ private slots:
     void optionIsKeptInAnElementOfItsOwn()
     {
         {
-            TTerminalSession session;
+            CapturedSession session;
             QVERIFY(session.isAutoReconnect());
             session.config().root().append_attribute("top") = "10";
             session.setAutoReconnect(false);
@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(std::distance(root.attributes_begin(), root.attributes_end()), 1);
         QCOMPARE(QString(root.child("reconnect").attribute("enabled").value()), QString("False"));
 
-        TTerminalSession session;
+        CapturedSession session;
         QCOMPARE(session.config().load(), ConfigFile::LoadResult::Loaded);
         QVERIFY(!session.isAutoReconnect());
         QTcpServer server;

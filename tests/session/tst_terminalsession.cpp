@@ -34,14 +34,14 @@ bool inject(const QString &path, const QByteArray &message)
 struct TcpLinkedSession
 {
     QTcpServer server;
-    std::unique_ptr<TTerminalSession> session;
+    std::unique_ptr<CapturedSession> session;
     QTcpSocket *peer = nullptr;
 
     bool open()
     {
         if (!server.listen(QHostAddress::LocalHost))
             return false;
-        session = std::make_unique<TTerminalSession>();
+        session = std::make_unique<CapturedSession>();
         session->OpenConnection(TcpNode(*session, server.serverPort()));
         // The session connects from its event loop.
         if (!QTest::qWaitFor([&] { return server.hasPendingConnections(); }, 5000))
@@ -79,18 +79,18 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(QStringList, rows);
-        TTerminalSession session;
-        session.parser().ProcessData("OK", Direction::Rx, false);
+        CapturedSession session;
+        session.LoadData("OK", Direction::Rx, Datagram::NoTime);
         session.SendLine(line);
         QCOMPARE(SessionRows(session), rows);
     }
 
     void injection()
     {
-        TTerminalSession session;
+        CapturedSession session;
         const QString path = m_dir.filePath("inject.sock");
         QVERIFY(session.StartInjectionServer(path));
-        session.parser().ProcessData("OK", Direction::Rx, false);
+        session.LoadData("OK", Direction::Rx, Datagram::NoTime);
 
         const auto inject = [&](const QByteArray &message) {
             // The client waits for the answer, which the session gives from
@@ -115,7 +115,7 @@ private slots:
     {
         TcpLinkedSession linked;
         QVERIFY(linked.open());
-        TTerminalSession &session = *linked.session;
+        CapturedSession &session = *linked.session;
         const QString path = m_dir.filePath("held.sock");
         QVERIFY(session.StartInjectionServer(path));
         {
@@ -152,7 +152,7 @@ private slots:
         const bool opened = linked.open();
         qunsetenv(MemoryBudget::EnvironmentVariable);
         QVERIFY(opened);
-        TTerminalSession &session = *linked.session;
+        CapturedSession &session = *linked.session;
         const QString path = m_dir.filePath("flood.sock");
         QVERIFY(session.StartInjectionServer(path));
         QSignalSpy exhausted(&session, &TTerminalSession::memoryExhausted);
@@ -185,7 +185,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(taken, takenWhenFull);
         QVERIFY(!inject(path, QByteArray(1, '\1') + "X"));
-        session.parser().SaveToFile(m_dir.filePath("flood.xml"));
+        session.capture.SaveToFile(m_dir.filePath("flood.xml"));
         QVERIFY(QFileInfo(m_dir.filePath("flood.xml")).size() > takenWhenFull);
 
         QSignalSpy recovered(&session, &TTerminalSession::memoryRecovered);
@@ -212,7 +212,7 @@ private slots:
     {
         TcpLinkedSession linked;
         QVERIFY(linked.open());
-        TTerminalSession &session = *linked.session;
+        CapturedSession &session = *linked.session;
         QSignalSpy refused(&session, &TTerminalSession::sendRefused);
         const QByteArray chunk(256 * 1024, 'x');
         for (int i = 0; i < 1000 && refused.isEmpty(); ++i) {
@@ -231,7 +231,7 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy connected(&session, &TTerminalSession::tcpConnected);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
         pugi::xml_node node = TcpNode(session, server.serverPort());
@@ -263,7 +263,7 @@ private slots:
     {
         const quint16 closedPort = ClosedPort();
         QVERIFY(closedPort);
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy errors(&session, &TTerminalSession::tcpError);
         QSignalSpy failures(&session, &TTerminalSession::openingFailed);
         pugi::xml_node node = TcpNode(session, closedPort, "tcp");
@@ -281,7 +281,7 @@ private slots:
         PtyPair pair;
         QVERIFY(pair.waitReady());
 
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy opening(&session, &TTerminalSession::serialOpening);
         QSignalSpy opened(&session, &TTerminalSession::serialOpened);
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
@@ -326,7 +326,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(int, failures);
         qputenv("TARVEL_COM_DIR", m_dir.filePath("no-ports").toUtf8());
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy failed(&session, &TTerminalSession::openingFailed);
         pugi::xml_node node = session.config().root().append_child("CONNECTION");
         node.append_attribute("type") = type.toUtf8().constData();
@@ -342,7 +342,7 @@ private slots:
 
     void connectWithoutANodeAsksForOne()
     {
-        TTerminalSession session;
+        CapturedSession session;
         QSignalSpy asked(&session, &TTerminalSession::connectionRequested);
         session.Connect();
         session.ToggleLink();

@@ -1,8 +1,8 @@
 #include "capturecommands.h"
 
+#include "capture/capture.h"
 #include "capture/capturefilereader.h"
 #include "capture/capturefilewriter.h"
-#include "capture/tarvelparser.h"
 #include "session/receivehold.h"
 #include "session/terminalsession.h"
 #include "shownprogress.h"
@@ -72,9 +72,9 @@ QString CaptureFileFilter()
     return QStringLiteral("XML data (*.xml)");
 }
 
-TCaptureCommands::TCaptureCommands(TTerminalSession &session, TTerminalLogView *log,
-                                   QWidget *window)
-    : QObject(window), m_session(session), m_parser(session.parser()), m_log(log), m_window(window)
+TCaptureCommands::TCaptureCommands(TTerminalSession &session, TCapture &capture,
+                                   TTerminalLogView *log, QWidget *window)
+    : QObject(window), m_session(session), m_capture(capture), m_log(log), m_window(window)
 {
     setObjectName(QStringLiteral("captureCommands"));
     aSaveData = named(new QAction(QStringLiteral("Uložit data"), window), "aSaveData");
@@ -117,7 +117,7 @@ void TCaptureCommands::aOpenDataExecute()
 
 void TCaptureCommands::SaveData(const QString &fileName)
 {
-    m_parser.SaveToFile(fileName);
+    m_capture.SaveToFile(fileName);
 }
 
 void TCaptureCommands::SaveShown(const QString &fileName)
@@ -135,12 +135,13 @@ void TCaptureCommands::OpenData(const QString &fileName)
     ShownProgress progress(m_window, KeepPainting);
     const TCaptureFileReader reader(fileName);
 
-    m_parser.Clear();
+    m_session.StartLoading();
+    m_capture.Restart();
     progress.setMaximum(reader.nodeCount());
     const BatchUpdate batch(m_log);
-    m_opening = true;
-    const auto opened = qScopeGuard([this] { m_opening = false; });
-    reader.HandOver(m_parser, [&progress](qsizetype steps) { progress.advance(steps); });
+    reader.HandOver([this](QByteArrayView data, Direction direction,
+                           qint64 time) { m_session.LoadData(data, direction, time); },
+                    [&progress](qsizetype steps) { progress.advance(steps); });
     if (reader.droppedBytes() > 0)
         emit damagedTailDropped(reader.droppedBytes());
 }

@@ -7,7 +7,7 @@
 
 class QAction;
 class QWidget;
-class TTarvelParser;
+class TCapture;
 class TTerminalLogView;
 class TTerminalSession;
 
@@ -45,7 +45,8 @@ class TCaptureCommands : public QObject
 
 public:
     // Creates the actions; `window` parents them and the dialogs.
-    TCaptureCommands(TTerminalSession &session, TTerminalLogView *log, QWidget *window);
+    TCaptureCommands(TTerminalSession &session, TCapture &capture, TTerminalLogView *log,
+                     QWidget *window);
 
     // Asks for a file name and saves; errors are shown in a message box.
     void aSaveDataExecute();
@@ -69,8 +70,6 @@ public:
     // arrive meanwhile (link, injection) are handed to the splitter after
     // the file's datagrams, once the opening has ended.
     void OpenData(const QString &fileName);
-    // A file is being opened: its datagrams are being handed to the splitter.
-    [[nodiscard]] bool isOpening() const { return m_opening; }
 
     QAction *aSaveData = nullptr;
     QAction *aSaveShown = nullptr;
@@ -85,8 +84,7 @@ private:
     void saveAsked(void (TCaptureCommands::*save)(const QString &));
 
     TTerminalSession &m_session;
-    TTarvelParser &m_parser;
+    TCapture &m_capture;
     TTerminalLogView *m_log;
     QWidget *m_window;
-    bool m_opening = false;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "capture/capture.h"
 #include "capturecommands.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
@@ -84,9 +85,9 @@ TfMainTarvelTerm::TfMainTarvelTerm(QWidget *parent) : QMainWindow(parent)
 
 TfMainTarvelTerm::~TfMainTarvelTerm()
 {
-    // The splitter's handlers reach into widgets: detach them before those go.
-    parser().onPacket = nullptr;
-    parser().onBufferChange = nullptr;
+    // The session goes with the window's children; its last announcements
+    // must not reach parts already gone.
+    m_session->disconnect(this);
 }
 
 void TfMainTarvelTerm::FormCreate()
@@ -100,6 +101,7 @@ void TfMainTarvelTerm::FormCreate()
     m_placement->setOuterBounds(firstStartBounds());
 
     m_session = new TTerminalSession(this);
+    m_capture = new TCapture(this);
     buildLayout();
     createParts();
     buildMenus();
@@ -113,7 +115,7 @@ void TfMainTarvelTerm::FormCreate()
 void TfMainTarvelTerm::createParts()
 {
     m_linkCommands = new TLinkCommands(*m_session, this);
-    m_captureCommands = new TCaptureCommands(*m_session, vstTerminal, this);
+    m_captureCommands = new TCaptureCommands(*m_session, *m_capture, vstTerminal, this);
     m_recordCommands = new TRecordCommands(*m_session, this);
     m_toolWindows = new TToolWindows(this, Image1);
     placePacketEditor();
@@ -135,12 +137,14 @@ void TfMainTarvelTerm::placePacketEditor()
 void TfMainTarvelTerm::connectParts()
 {
     TTerminalLogView *log = vstTerminal;
-    // A file being opened is not traffic: its datagrams are not recorded.
-    parser().onPacket = [this, log](const Datagram &datagram) {
-        log->AddPacketRow(datagram);
-        if (!m_captureCommands->isOpening())
-            m_recordCommands->Record(datagram);
-    };
+    // The capture stores each batch first; the log then shows its rows.
+    connect(m_session, &TTerminalSession::datagramsArrived, m_capture, &TCapture::Append);
+    connect(m_capture, &TCapture::appended, log, &TTerminalLogView::AddPacketRow);
+    connect(m_session, &TTerminalSession::cleared, this, [this, log] {
+        m_capture->Clear();
+        log->clear();
+        eRxBuffer->clear();
+    });
     connect(m_recordCommands, &TRecordCommands::statusChanged, StatusBar,
             &TStatusBar::setRecordingText);
     connect(m_captureCommands, &TCaptureCommands::damagedTailDropped, this,
@@ -148,9 +152,8 @@ void TfMainTarvelTerm::connectParts()
                 SetStatusText(GetText(Messages::DamagedTailDropped)
                                   .replace(QStringLiteral("%d"), QString::number(bytes)));
             });
-    parser().onBufferChange = [this](QByteArrayView buffer, Direction direction) {
-        ParserBufferChange(buffer, direction);
-    };
+    connect(m_session, &TTerminalSession::pendingChanged, this,
+            &TfMainTarvelTerm::ParserBufferChange);
 
     // The editor's packets and the presets are written without force.
     connect(frPaket1, &TfrPaket::sendRequested, this,
@@ -283,7 +286,7 @@ void TfMainTarvelTerm::buildLogArea()
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    vstTerminal = new TTerminalLogView(parser().capture().store(), area);
+    vstTerminal = new TTerminalLogView(m_capture->store(), area);
     layout->addWidget(vstTerminal, 1);
     pFind = new TLogFindBar(vstTerminal, area);
     layout->addWidget(pFind);
@@ -546,8 +549,6 @@ void TfMainTarvelTerm::SetStatusText(const QString &message)
 
 void TfMainTarvelTerm::bClearClick()
 {
-    vstTerminal->clear();
-    eRxBuffer->clear();
     m_session->Clear();
 }
 
@@ -587,10 +588,11 @@ void TfMainTarvelTerm::pmiMoveUpClick()
     m_session->FlushReceived();
 }
 
-void TfMainTarvelTerm::ParserBufferChange(QByteArrayView buffer, Direction direction)
+void TfMainTarvelTerm::ParserBufferChange(Direction direction)
 {
     if (direction == Direction::Rx)
-        eRxBuffer->showBuffer(buffer, parser().pendingOffset(Direction::Rx));
+        eRxBuffer->showBuffer(m_session->pending(Direction::Rx),
+                              m_session->pendingOffset(Direction::Rx));
 }
 
 void TfMainTarvelTerm::StatusBarDblClick(int panel)

@@ -13,6 +13,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QSplitter;
+class TCapture;
 class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
@@ -42,7 +43,7 @@ public:
     ~TfMainTarvelTerm() override;
 
     [[nodiscard]] TTerminalSession &session() const { return *m_session; }
-    [[nodiscard]] TTarvelParser &parser() const { return m_session->parser(); }
+    [[nodiscard]] TCapture &capture() const { return *m_capture; }
     [[nodiscard]] ConfigFile &config() const { return m_session->config(); }
     [[nodiscard]] TTerminalLogView *logView() const { return vstTerminal; }
     [[nodiscard]] TLogFindBar *findBar() const { return pFind; }
@@ -74,7 +75,8 @@ public:
     // Keeps the language and About menus at the right end of the menu bar.
     void RightJustifyMenuItems();
 
-    // Empties the log, the receive-buffer box and the splitter.
+    // Empties the log, the receive-buffer box and the splitter (through the
+    // session, whose cleared() the parts follow).
     void bClearClick();
 
     // Restores the configuration and the view; runs when the window is
@@ -112,7 +114,7 @@ private:
     void buildRightMenus();
 
     void mimViewClick();
-    void ParserBufferChange(QByteArrayView buffer, Direction direction);
+    void ParserBufferChange(Direction direction);
     void StatusBarDblClick(int panel);
     void reopenLastConnection();
     void restoreView(const pugi::xml_node &root);
@@ -125,6 +127,7 @@ private:
     QString takeSendLine();
 
     TTerminalSession *m_session = nullptr;
+    TCapture *m_capture = nullptr;
     TLinkCommands *m_linkCommands = nullptr;
     TCaptureCommands *m_captureCommands = nullptr;
     TRecordCommands *m_recordCommands = nullptr;

@@ -33,6 +33,9 @@ TRecordCommands::TRecordCommands(TTerminalSession &session, QWidget *window)
     connect(aStopRecording, &QAction::triggered, this, &TRecordCommands::StopRecording);
     connect(aRecordSizeLimit, &QAction::triggered, this, &TRecordCommands::aRecordSizeLimitExecute);
     connect(&m_recorder, &TCaptureRecorder::failed, this, &TRecordCommands::handleFailure);
+    // Only live traffic is recorded: an opened file's datagrams are not.
+    connect(&session, &TTerminalSession::datagramsArrived, &m_recorder,
+            qOverload<const DatagramBatch &>(&TCaptureRecorder::Append));
     m_statusTimer.setInterval(StatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &TRecordCommands::tellStatus);
     showState();

@@ -10,7 +10,7 @@ class QWidget;
 class TTerminalSession;
 
 // Recording to a file: "Record to file..." asks for a file and from then on
-// every datagram handed to Record() is appended to it, until "Stop
+// every live datagram the session announces is appended to it, until "Stop
 // recording". Once a second the file's name and size are told for the
 // status bar. The size limit, 0 for none, is kept in the configuration's
 // `recording` element.
@@ -33,8 +33,6 @@ public:
     // Stops; the file is completed in the background (the recorder's
     // stopped() tells when).
     void StopRecording();
-    // Appends the datagram while recording.
-    void Record(const Datagram &datagram) { m_recorder.Append(datagram); }
 
     [[nodiscard]] const TCaptureRecorder &recorder() const { return m_recorder; }
     [[nodiscard]] int sizeLimitMegabytes() const;

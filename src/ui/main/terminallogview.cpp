@@ -264,7 +264,7 @@ TTerminalLogView::~TTerminalLogView()
     qApp->removeEventFilter(this);
 }
 
-void TTerminalLogView::AddPacketRow(const Datagram &)
+void TTerminalLogView::AddPacketRow()
 {
     if (m_rows.size() <= rowCount())
         return;

@@ -50,10 +50,10 @@ public:
     ~TTerminalLogView() override;
 
     // Adds the rows of the datagrams appended to the store since the last
-    // call; the splitter's onPacket hands the newest one. While the last row
-    // is focused (or the log is empty) the new row becomes the focused row
-    // and is scrolled into view; otherwise the view keeps its place.
-    void AddPacketRow(const Datagram &datagram);
+    // call. While the last row is focused (or the log is empty) the newest
+    // row becomes the focused row and is scrolled into view; otherwise the
+    // view keeps its place.
+    void AddPacketRow();
     // Removes every row and forgets the byte under the mouse.
     void clear();
     // Suspend and resume repainting around adding many rows; calls nest.

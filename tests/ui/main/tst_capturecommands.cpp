@@ -1,3 +1,4 @@
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -28,7 +29,7 @@ const QByteArray FrameB = QByteArray::fromHex("2A610008010223158107A90D");
 QStringList captureRows(TfMainTarvelTerm &window)
 {
     QStringList rows;
-    const DatagramRange &capture = window.parser().capture();
+    const DatagramRange &capture = window.capture().datagrams();
     for (quint64 i = 0; i < capture.size(); ++i) {
         const Datagram d = capture.at(i);
         rows << QStringLiteral("%1 %2 %3")
@@ -137,7 +138,7 @@ private slots:
         QCOMPARE(item("mimLoadData")->shortcut(), QKeySequence("Ctrl+L"));
 
         // The items run their commands; a cancelled dialog changes nothing.
-        window.parser().ProcessData(FrameA, Direction::Rx, false);
+        Receive(window.session(), FrameA);
         item("mimSaveData")->trigger();
         item("mimLoadData")->trigger();
         QCOMPARE(m_requests.size(), 2);
@@ -165,20 +166,20 @@ private slots:
     void openingKeepsTheLogAndReplacesTheCapture()
     {
         TfMainTarvelTerm window;
-        window.parser().ProcessData(FrameA + FrameB, Direction::Rx, false);
+        Receive(window.session(), FrameA + FrameB);
         window.session().SendData("HELLO\r", false);
         const QStringList saved = logRows(window);
         QCOMPARE(saved.size(), 3);
         run(window, "aSaveData", path("first.xml"));
 
-        window.parser().ProcessData("+025.3C\r", Direction::Rx, false);
-        window.parser().ProcessData("AB", Direction::Tx, false);
+        Receive(window.session(), "+025.3C\r");
+        window.session().SendData("AB", false);
         const QStringList before = logRows(window);
         run(window, "aOpenData", path("first.xml"));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QCOMPARE(logRows(window), before + saved);
         QCOMPARE(captureRows(window), saved);
-        QVERIFY(window.parser().pending(Direction::Tx).isEmpty());
+        QVERIFY(window.session().pending(Direction::Tx).isEmpty());
 
         run(window, "aSaveData", path("second.xml"));
         QCOMPARE(readFile(path("second.xml")), readFile(path("first.xml")));
@@ -191,7 +192,7 @@ private slots:
     void savingShownRowsTakesTheFilteredOnes()
     {
         TfMainTarvelTerm window;
-        window.parser().ProcessData(FrameA + FrameB, Direction::Rx, false);
+        Receive(window.session(), FrameA + FrameB);
         window.session().SendData("HELLO\r", false);
         const QStringList all = logRows(window);
         window.show();
@@ -328,8 +329,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int i = 0; i < 100; ++i)
-            window.parser().ProcessData(FrameB, Direction::Rx, false);
-        window.parser().ProcessData("OK", Direction::Rx, false);
+            Receive(window.session(), FrameB);
+        Receive(window.session(), "OK");
         const QStringList logBefore = logRows(window);
         const QStringList captureBefore = captureRows(window);
 
@@ -338,7 +339,7 @@ private slots:
         QVERIFY2(m_messages.front().contains(messagePart), qPrintable(m_messages.front()));
         QCOMPARE(logRows(window), logBefore + loaded);
         QCOMPARE(captureRows(window), cleared ? loaded : captureBefore);
-        QCOMPARE(window.parser().pending(Direction::Rx).toByteArray(),
+        QCOMPARE(window.session().pending(Direction::Rx).toByteArray(),
                  cleared ? QByteArray() : QByteArray("OK"));
         QVERIFY(progressWindows().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
@@ -348,14 +349,14 @@ private slots:
         QTRY_VERIFY(scroll->maximum() > 0);
         const int range = scroll->maximum();
         for (int i = 0; i < 100; ++i)
-            window.parser().ProcessData(FrameA, Direction::Rx, false);
+            Receive(window.session(), FrameA);
         QTRY_VERIFY(scroll->maximum() > range);
     }
 
     void failedSavingIsShownAndChangesNothing()
     {
         TfMainTarvelTerm window;
-        window.parser().ProcessData(FrameA, Direction::Rx, false);
+        Receive(window.session(), FrameA);
         run(window, "aSaveData", path("no/such/folder/data.xml"));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.front().contains(path("no/such/folder/data.xml")),

@@ -50,7 +50,7 @@ struct FindFixture
              qint64 time = Datagram::NoTime)
     {
         store->append(direction, bytes, valid, time);
-        view->AddPacketRow(store->at(store->end() - 1));
+        view->AddPacketRow();
         view->beginUpdate();
         view->endUpdate();
     }

@@ -1,5 +1,6 @@
 #include "firststart.h"
 #include "mainwindowfolder.h"
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/statusbar.h"
@@ -232,13 +233,13 @@ private slots:
     {
         TfMainTarvelTerm window;
         window.show();
-        window.parser().ProcessData("HELLO\r", Direction::Tx, false);
-        window.parser().ProcessData("pending", Direction::Rx, false);
+        window.session().SendData("HELLO\r", false);
+        Receive(window.session(), "pending");
         QCOMPARE(window.logView()->rowCount(), 1u);
         child<QPushButton>(window, "bClear")->click();
         QCOMPARE(window.logView()->rowCount(), 0u);
-        QVERIFY(window.parser().capture().isEmpty());
-        QVERIFY(window.parser().pending(Direction::Rx).isEmpty());
+        QVERIFY(window.capture().datagrams().isEmpty());
+        QVERIFY(window.session().pending(Direction::Rx).isEmpty());
     }
 
     void saveFailureStillCloses()

@@ -1,5 +1,6 @@
 #include "capture/capturerows.h"
 #include "capture/filesizelimit.h"
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -81,14 +82,14 @@ private slots:
 
         window.session().TakeInjectedMessage("\x01" + FrameA);
         window.session().SendData("HELLO\r", false);
-        const QStringList traffic = CaptureRows(window.parser().capture());
+        const QStringList traffic = CaptureRows(window.capture().datagrams());
         QCOMPARE(traffic.size(), 2);
         TStatusBar *status = window.statusPanels();
         QTRY_COMPARE(status->panelText(TStatusBar::VersionPanel), u"Nahrávání rec.xml: 1 kB"_s);
         QTRY_COMPARE(OpenedRows(m_dir.filePath(u"rec.xml"_s)), traffic);
 
         window.captureCommands().OpenData(m_dir.filePath(u"rec.xml"_s));
-        QCOMPARE(CaptureRows(window.parser().capture()), traffic);
+        QCOMPARE(CaptureRows(window.capture().datagrams()), traffic);
         QVERIFY(window.recordCommands().recorder().isRecording());
 
         // Stopping does not wait for the file; it is complete once the
@@ -133,7 +134,7 @@ private slots:
         QVERIFY(record->isVisible());
         QVERIFY(window.statusPanels()->panelText(TStatusBar::VersionPanel).startsWith(u"ver."_s));
         window.session().SendData("AFTER\r", false);
-        QCOMPARE(window.parser().capture().size(), 201u);
+        QCOMPARE(window.capture().datagrams().size(), 201u);
     }
 
     // A recording cut off in an append opens, with a note of what was left out.
@@ -148,7 +149,7 @@ private slots:
                    FrameA.toHex() + "\"></datagram><datagram direc");
         file.close();
         window.captureCommands().OpenData(path);
-        QCOMPARE(window.parser().capture().size(), 1u);
+        QCOMPARE(window.capture().datagrams().size(), 1u);
         QCOMPARE(window.statusPanels()->panelText(TStatusBar::MessagePanel),
                  u"Konec souboru byl poškozen: posledních 15 bajtů bylo vynecháno."_s);
     }

@@ -1,3 +1,4 @@
+#include "capture/capture.h"
 #include "capture/tarvelparser.h"
 #include "ui/main/bytehintwindow.h"
 #include "ui/main/terminallogview.h"
@@ -17,31 +18,35 @@ namespace {
 // A valid format-97 frame: 2A 61 00 08 01 02 23 14 81 07 AA 0D.
 const QByteArray Frame = QByteArray::fromHex("2A610008010223148107AA0D");
 
-// A real splitter feeding a shown view, as in the main window.
+// A real splitter feeding a capture and a shown view, as in the main window.
 struct LogFixture
 {
-    std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>();
-    TTarvelParser parser{store};
+    TTarvelParser parser;
+    TCapture capture;
+    std::shared_ptr<DatagramStore> store = capture.store();
     TTerminalLogView view{store};
 
     explicit LogFixture(QSize size = QSize(700, 300))
     {
-        parser.onPacket = [this](const Datagram &datagram) { view.AddPacketRow(datagram); };
+        QObject::connect(&capture, &TCapture::appended, &view, &TTerminalLogView::AddPacketRow);
         view.resize(size);
         view.show();
     }
 
     void sendFrames(int count)
     {
-        for (int i = 0; i < count; ++i)
-            parser.ProcessData(Frame, Direction::Rx, false);
+        DatagramBatchBuilder cut;
+        for (int i = 0; i < count; ++i) {
+            parser.ProcessData(Frame, Direction::Rx, false, cut);
+            capture.Append(cut.take());
+        }
     }
 
     // Adds a datagram as it stands, also one the splitter would not cut.
     void addRow(Direction direction, const QByteArray &bytes, bool valid)
     {
         store->append(direction, bytes, valid);
-        view.AddPacketRow(store->at(store->end() - 1));
+        view.AddPacketRow();
     }
 
     // Applies the pending scroll and repaint now instead of on the timer.
@@ -379,7 +384,7 @@ private slots:
         LogFixture log;
         for (int i = 0; i < rows; ++i)
             log.store->append(Direction::Rx, QByteArray("A"), true);
-        log.view.AddPacketRow(log.store->at(log.store->end() - 1));
+        log.view.AddPacketRow();
         log.settle();
         const LogLayout &layout = log.view.logLayout();
         const int gutter = layout.gutterWidth();
@@ -411,7 +416,7 @@ private slots:
         QSignalSpy changed(&log.view, &TTerminalLogView::mouseCursorItemChanged);
 
         log.view.clear();
-        log.parser.Clear();
+        log.capture.Clear();
         QCOMPARE(log.view.rowCount(), 0u);
         QCOMPARE(log.view.focusedRow(), -1);
         QCOMPARE(log.view.mouseCursorItem(), TMouseCursorItem());

@@ -1,4 +1,5 @@
 #include "core/memorybudget.h"
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -74,7 +75,7 @@ private slots:
         QFETCH(QStringList, rows);
         TfMainTarvelTerm window;
         if (!text.isEmpty() || !cr)
-            window.parser().ProcessData("OK", Direction::Rx, false);
+            Receive(window.session(), "OK");
         sendLine(window, text, cr);
         QCOMPARE(logRows(window), rows);
         QVERIFY(window.findChild<QLineEdit *>("Edit1")->text() == text);
@@ -93,25 +94,25 @@ private slots:
     void receiveBufferShowsPendingBytesAndMoveUp()
     {
         TfMainTarvelTerm window;
-        window.parser().ProcessData(Frame.first(3), Direction::Rx, false);
+        Receive(window.session(), Frame.first(3));
         QCOMPARE(window.rxBufferBox()->text(), QString("2A 61 00 "));
-        window.parser().ProcessData(Frame.sliced(3), Direction::Rx, false);
+        Receive(window.session(), Frame.sliced(3));
         QCOMPARE(window.rxBufferBox()->text(), QString());
         QCOMPARE(logRows(window), QStringList{"Rx 2A610008010223148107AA0D valid"});
 
-        window.parser().ProcessData("ab", Direction::Rx, false);
-        window.parser().ProcessData("c", Direction::Rx, false);
+        Receive(window.session(), "ab");
+        Receive(window.session(), "c");
         QCOMPARE(window.rxBufferBox()->text(), QString("61 62 63 "));
-        window.parser().ProcessData("xyz", Direction::Tx, false);
+        window.session().SendData("xyz", false);
         QCOMPARE(window.rxBufferBox()->text(), QString("61 62 63 "));
         window.findChild<QPushButton *>("bMoveUp")->click();
         QCOMPARE(window.rxBufferBox()->text(), QString());
         QCOMPARE(logRows(window).last(), QString("Rx 616263 invalid"));
 
         // After a clear the box starts afresh, also for bytes of the same count.
-        window.parser().ProcessData("de", Direction::Rx, false);
+        Receive(window.session(), "de");
         window.findChild<QPushButton *>("bClear")->click();
-        window.parser().ProcessData("fgh", Direction::Rx, false);
+        Receive(window.session(), "fgh");
         QCOMPARE(window.rxBufferBox()->text(), QString("66 67 68 "));
     }
 
@@ -126,11 +127,11 @@ private slots:
         QScrollBar *bar = window.rxBufferBox()->verticalScrollBar();
         // A line without its CR: every byte stays pending.
         for (int i = 0; i < 200; ++i)
-            window.parser().ProcessData(QByteArray(25, 'A'), Direction::Rx, false);
+            Receive(window.session(), QByteArray(25, 'A'));
         QCOMPARE(window.rxBufferBox()->bytes().size(), 5000);
         QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
         const int firstMaximum = bar->maximum();
-        window.parser().ProcessData(QByteArray(5000, 'B'), Direction::Rx, false);
+        Receive(window.session(), QByteArray(5000, 'B'));
         QTRY_VERIFY(bar->maximum() > firstMaximum && bar->value() == bar->maximum());
     }
 

@@ -1,3 +1,4 @@
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/language.h"
 #include "ui/main/mainwindow.h"
@@ -140,8 +141,8 @@ private slots:
     void openedFromTheLog()
     {
         TfMainTarvelTerm window;
-        window.parser().ProcessData("AB\r", Direction::Rx, true);
-        window.parser().ProcessData("CD\r", Direction::Rx, true);
+        ReceiveDatagram(window.session(), "AB\r");
+        ReceiveDatagram(window.session(), "CD\r");
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         TTerminalLogView *log = window.logView();
@@ -161,7 +162,7 @@ private slots:
         // After the log is refilled the open window still answers for its
         // index, with the bytes it was opened with.
         window.bClearClick();
-        window.parser().ProcessData("XY\r", Direction::Rx, true);
+        ReceiveDatagram(window.session(), "XY\r");
         QTRY_COMPARE(log->rowCount(), quint64(1));
         log->setFocusedRow(0);
         log->popupMenu()->actions().first()->trigger();

@@ -1,4 +1,5 @@
 #include "capture/tarvelparser.h"
+#include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/language.h"
 #include "ui/main/mainwindow.h"
@@ -154,7 +155,7 @@ private slots:
     void asciiTableFollowsTheLog()
     {
         TTerminalLogView &log = *m_window->logView();
-        m_window->parser().ProcessData("AB\r", Direction::Rx, true);
+        ReceiveDatagram(m_window->session(), "AB\r");
         log.beginUpdate();
         log.endUpdate();
         QCOMPARE(log.rowCount(), 1u);

@@ -1,1 +1,2 @@
 #include "mainwindow.h"
+#include "capture/tarvelparser.h"
