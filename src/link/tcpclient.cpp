@@ -1,11 +1,11 @@
 #include "tcpclient.h"
 
+#include "chunkdelivery.h"
 #include "chunkqueue.h"
 #include "core/apperror.h"
 #include "socketerrors.h"
 #include "tcpreader.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 
 #include <utility>
@@ -39,12 +39,17 @@ std::optional<quint32> parseDottedQuad(const QString &text)
 
 TTcpClient::TTcpClient(QObject *parent, std::size_t queueLimit)
     : QObject(parent), m_queue(std::make_shared<TChunkQueue>(queueLimit)),
-      m_backlog(std::make_shared<TSendBacklog>()), m_reader(new TTcpReader(m_queue, m_backlog))
+      m_delivery(new TChunkDelivery(m_queue, this)), m_backlog(std::make_shared<TSendBacklog>()),
+      m_reader(new TTcpReader(m_queue, m_backlog))
 {
     m_thread.setObjectName(QStringLiteral("TCP reader"));
     m_reader->moveToThread(&m_thread);
     connect(m_reader, &TTcpReader::connected, this, &TTcpClient::handleConnected);
-    connect(m_reader, &TTcpReader::dataQueued, this, &TTcpClient::handleDataQueued);
+    connect(m_reader, &TTcpReader::dataQueued, m_delivery, &TChunkDelivery::wake);
+    connect(m_delivery, &TChunkDelivery::bytesArrived, this, &TTcpClient::bytesArrived);
+    connect(m_delivery, &TChunkDelivery::readerMayResume, this,
+            [this] { onReaderThread([](TTcpReader &reader) { reader.resume(); }); });
+    connect(m_delivery, &TChunkDelivery::ended, this, &TTcpClient::reportEnd);
     connect(m_reader, &TTcpReader::ended, this, &TTcpClient::handleEnded);
     m_thread.start();
     m_connectTimer.setSingleShot(true);
@@ -124,8 +129,7 @@ void TTcpClient::close()
 void TTcpClient::abandonConnection()
 {
     ++m_generation;
-    m_queue->restart(m_generation);
-    m_readable.clear();
+    m_delivery->restart(m_generation);
     m_pendingEnd.reset();
     m_peerAddress.clear();
     m_peerPort = 0;
@@ -141,11 +145,6 @@ QString TTcpClient::peerAddress() const
 int TTcpClient::peerPort() const
 {
     return m_peerPort;
-}
-
-QByteArray TTcpClient::readAll()
-{
-    return std::exchange(m_readable, QByteArray());
 }
 
 qint64 TTcpClient::write(QByteArrayView data)
@@ -164,9 +163,12 @@ qint64 TTcpClient::unsentBytes() const
 
 void TTcpClient::holdDelivery(bool held)
 {
-    m_deliveryHeld = held;
-    if (!held && (!m_queue->isEmpty() || m_pendingEnd))
-        scheduleDelivery();
+    m_delivery->hold(held);
+}
+
+bool TTcpClient::isDeliveryHeld() const
+{
+    return m_delivery->isHeld();
 }
 
 std::size_t TTcpClient::queuedBytes() const
@@ -190,63 +192,17 @@ void TTcpClient::handleConnected(quint64 generation, const QString &peerAddress,
     emit connected();
 }
 
-void TTcpClient::handleDataQueued(quint64 generation)
-{
-    if (generation == m_generation)
-        scheduleDelivery();
-}
-
 void TTcpClient::handleEnded(quint64 generation, int socketErrorCode, const QString &reason)
 {
     if (generation != m_generation)
         return;
     m_connectTimer.stop();
     if (m_active) {
-        // Reported by deliver() once the queue is empty.
+        // Reported once the bytes before it are handed over.
         m_pendingEnd = End{socketErrorCode, reason};
-        scheduleDelivery();
+        m_delivery->endAfterQueued(generation);
     } else if (socketErrorCode != 0) {
         emit errorOccurred(socketErrorCode, reason);
-    }
-}
-
-void TTcpClient::scheduleDelivery()
-{
-    if (m_deliveryScheduled)
-        return;
-    m_deliveryScheduled = true;
-    QMetaObject::invokeMethod(this, &TTcpClient::deliver, Qt::QueuedConnection);
-}
-
-// Hands chunks over until the queue is empty or the turn is used up; the
-// rest follows in a later turn of the event loop.
-void TTcpClient::deliver()
-{
-    m_deliveryScheduled = false;
-    if (m_deliveryHeld)
-        return;
-    const quint64 generation = m_generation;
-    QElapsedTimer turn;
-    turn.start();
-    // A receiver may hold the delivery, or close, in the middle.
-    while (generation == m_generation && !m_deliveryHeld) {
-        QByteArray chunk = m_queue->take(ChunkBytes);
-        if (chunk.isEmpty()) {
-            if (m_pendingEnd)
-                reportEnd();
-            return;
-        }
-        if (m_queue->readerMayResume())
-            onReaderThread([](TTcpReader &reader) { reader.resume(); });
-        if (m_readable.isEmpty())
-            m_readable = std::move(chunk);
-        else
-            m_readable.append(chunk);
-        emit dataReceived();
-        if (turn.elapsed() >= DeliveryTurnMs) {
-            scheduleDelivery();
-            return;
-        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QHostAddress;
+class TChunkDelivery;
 class TChunkQueue;
 class TTcpReader;
 struct TSendBacklog;
@@ -21,7 +22,8 @@ struct TSendBacklog;
 //
 // The socket is read on a thread of its own as fast as the peer sends; the
 // bytes wait in a queue and are handed over here, a chunk of at most
-// ChunkBytes per dataReceived(), in turns short enough to keep the event loop answering.
+// ChunkBytes per bytesArrived(), in turns short enough to keep the event
+// loop answering (see TChunkDelivery).
 // A connection the peer ends is reported once every byte before the end has
 // been handed over.
 class TTcpClient : public QObject
@@ -56,8 +58,6 @@ public:
     [[nodiscard]] QString peerAddress() const;
     [[nodiscard]] int peerPort() const;
 
-    // The bytes handed over and not read yet.
-    [[nodiscard]] QByteArray readAll();
     // Queues the bytes for sending; they go out in the order of the calls.
     // Returns -1, sending nothing, when not connected or when the bytes
     // would make the backlog pass sendLimit(): a peer that does not read
@@ -73,17 +73,14 @@ public:
     // full queue then holds the peer back. The end of the connection waits
     // for the bytes before it. Releasing hands over what waits.
     void holdDelivery(bool held);
-    [[nodiscard]] bool isDeliveryHeld() const { return m_deliveryHeld; }
+    [[nodiscard]] bool isDeliveryHeld() const;
     // Bytes taken off the socket and not handed over yet.
     [[nodiscard]] std::size_t queuedBytes() const;
     // Bytes taken off the socket since open(), whether handed over yet or
     // not. Safe to call from any thread.
     [[nodiscard]] quint64 bytesRead() const;
 
-    // How long one turn of handing over bytes may last at most (plus the
-    // processing of one chunk) before the event loop gets its turn.
-    static constexpr int DeliveryTurnMs = 4;
-    // The largest chunk handed over by one dataReceived().
+    // The largest chunk handed over by one bytesArrived().
     static constexpr qsizetype ChunkBytes = 64 * 1024;
 
     // How long a connection attempt may go unanswered; tests shorten it.
@@ -99,28 +96,26 @@ signals:
     void disconnected();
     // The socket error number, and the system's reason in words.
     void errorOccurred(int socketErrorCode, const QString &reason);
-    void dataReceived();
+    // Received bytes, and when they were handed over.
+    void bytesArrived(const QByteArray &bytes, qint64 time);
 
 private:
     void startConnecting(quint64 generation, const QHostAddress &host, quint16 port);
     void handleConnected(quint64 generation, const QString &peerAddress, int peerPort);
-    void handleDataQueued(quint64 generation);
     void handleEnded(quint64 generation, int socketErrorCode, const QString &reason);
     void handleTimeout();
     // Drops the connection on the reading thread and ignores whatever it
     // still reports.
     void abandonConnection();
-    void scheduleDelivery();
-    void deliver();
     void reportEnd();
     // Runs a function of the reader on its thread, after the earlier ones.
     template <typename Function>
     void onReaderThread(Function function);
 
     std::shared_ptr<TChunkQueue> m_queue;
+    TChunkDelivery *m_delivery;
     std::shared_ptr<TSendBacklog> m_backlog;
     qint64 m_sendLimit = DefaultSendLimit;
-    bool m_deliveryHeld = false;
     QThread m_thread;
     TTcpReader *m_reader;
     QTimer m_connectTimer;
@@ -129,8 +124,6 @@ private:
     bool m_active = false;
     QString m_peerAddress;
     int m_peerPort = 0;
-    QByteArray m_readable;
-    bool m_deliveryScheduled = false;
     // The peer ended the connection: the error number (0 for an orderly
     // end) and its reason wait until the bytes before the end are handed over.
     struct End

@@ -11,7 +11,7 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
 {
     m_holdBack.setSingleShot(true);
     m_holdBack.setInterval(HoldBackCheckMs);
-    connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::readLink);
+    connect(&m_holdBack, &QTimer::timeout, this, &THeadlessRecorder::updateHoldBack);
     m_statusTimer.setInterval(StatusIntervalMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &THeadlessRecorder::printStatus);
     connect(&m_recorder, &TCaptureRecorder::failed, this, [this](const QString &reason) {
@@ -51,7 +51,10 @@ void THeadlessRecorder::connectTcp()
 {
     m_tcp.setAddress(m_settings.address);
     m_tcp.setPort(m_settings.port);
-    connect(&m_tcp, &TTcpClient::dataReceived, this, &THeadlessRecorder::readLink);
+    connect(&m_tcp, &TTcpClient::bytesArrived, this, [this](const QByteArray &bytes, qint64 time) {
+        take(bytes, time);
+        updateHoldBack();
+    });
     connect(&m_tcp, &TTcpClient::connecting, this,
             [this] { m_linkState = QStringLiteral("connecting"); });
     connect(&m_tcp, &TTcpClient::connected, this, [this] {
@@ -100,7 +103,8 @@ void THeadlessRecorder::startSerialReader()
 {
     const quint64 run = ++m_serialRun;
     m_serialReader = std::make_unique<TSerialReader>(
-        m_serial.takeReadDescriptor(), [this](QByteArrayView bytes) { take(bytes); },
+        m_serial.takeReadDescriptor(),
+        [this](QByteArrayView bytes) { take(bytes, QDateTime::currentMSecsSinceEpoch()); },
         [this, run] {
             QMetaObject::invokeMethod(
                 this, [this, run] { serialLost(run); }, Qt::QueuedConnection);
@@ -148,17 +152,16 @@ bool THeadlessRecorder::holdBack()
     return hold;
 }
 
-void THeadlessRecorder::readLink()
+void THeadlessRecorder::updateHoldBack()
 {
     m_tcp.holdDelivery(holdBack());
-    take(m_tcp.readAll());
 }
 
-void THeadlessRecorder::take(QByteArrayView bytes)
+void THeadlessRecorder::take(QByteArrayView bytes, qint64 time)
 {
     // On the serial reader's thread for a serial link.
     m_bytes += quint64(bytes.size());
-    m_recorder.AppendTraffic(bytes, Direction::Rx, QDateTime::currentMSecsSinceEpoch());
+    m_recorder.AppendTraffic(bytes, Direction::Rx, time);
 }
 
 void THeadlessRecorder::linkEnded()

@@ -71,9 +71,9 @@ private:
     void openTcp();
     void waitForDevice();
     void scheduleTcpRetry();
-    void readLink();
+    void updateHoldBack();
     [[nodiscard]] bool holdBack();
-    void take(QByteArrayView bytes);
+    void take(QByteArrayView bytes, qint64 time);
     void linkEnded();
     void printStatus();
 

@@ -5,6 +5,7 @@
 #include "core/xmlattribute.h"
 #include "link/injectionmessage.h"
 #include "link/injectionserver.h"
+#include "link/serialdelivery.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -15,9 +16,6 @@ namespace {
 
 // Memory is looked at once per this many bytes taken in.
 constexpr qsizetype MemoryCheckBytes = 1 << 20;
-// While bytes are not taken in, the serial port reads no more than this
-// ahead; the rest waits in the system's buffer of the line.
-constexpr qint64 HeldSerialBytes = 1 << 20;
 
 // The node's `type`, upper-cased: "SERIAL", "TCP" or anything else.
 QString linkType(const pugi::xml_node &node)
@@ -28,8 +26,8 @@ QString linkType(const pugi::xml_node &node)
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
-    : QObject(parent), AfComPort1(this), ClientSocket1(this),
-      m_memoryBudget(MemoryBudget::fromSystem())
+    : QObject(parent), AfComPort1(this), m_serialDelivery(new TSerialDelivery(AfComPort1, this)),
+      ClientSocket1(this), m_memoryBudget(MemoryBudget::fromSystem())
 {
     connectPortEvents();
     connectSocketEvents();
@@ -47,9 +45,10 @@ void TTerminalSession::connectPortEvents()
         SaveConfig();
     });
     connect(&AfComPort1, &TSerialPort::portClosed, this, &TTerminalSession::serialClosed);
-    connect(&AfComPort1, &TSerialPort::deviceVanishing, this,
-            &TTerminalSession::takeVanishingSerial);
-    connect(&AfComPort1, &TSerialPort::dataReceived, this, &TTerminalSession::takeSerial);
+    connect(m_serialDelivery, &TSerialDelivery::bytesArrived, this,
+            &TTerminalSession::takeReceived);
+    connect(m_serialDelivery, &TSerialDelivery::deviceEnded, this,
+            &TTerminalSession::serialDeviceEnded);
     connect(&m_reconnector, &TReconnector::deviceMayBeBack, this, &TTerminalSession::reopenSerial);
     connect(&m_reconnector, &TReconnector::attemptDue, this, &TTerminalSession::reconnectTcp);
 }
@@ -70,31 +69,23 @@ void TTerminalSession::connectSocketEvents()
     });
     connect(&ClientSocket1, &TTcpClient::disconnected, this, &TTerminalSession::tcpDisconnected);
     connect(&ClientSocket1, &TTcpClient::errorOccurred, this, &TTerminalSession::tcpFailed);
-    connect(&ClientSocket1, &TTcpClient::dataReceived, this,
-            [this] { takeReceived(ClientSocket1.readAll()); });
+    connect(&ClientSocket1, &TTcpClient::bytesArrived, this, &TTerminalSession::takeReceived);
 }
 
-// Bytes left in the port are read when taking in resumes.
-void TTerminalSession::takeSerial()
-{
-    if (isTakingIn() && AfComPort1.isOpen())
-        takeReceived(AfComPort1.readAll());
-}
-
-void TTerminalSession::takeReceived(const QByteArray &bytes)
+void TTerminalSession::takeReceived(const QByteArray &bytes, qint64 time)
 {
     if (bytes.isEmpty())
         return;
     if (!isTakingIn()) {
-        m_held.push_back({bytes, Direction::Rx, false});
+        m_held.push_back({bytes, Direction::Rx, false, time});
         return;
     }
-    handOverReceived(bytes);
+    handOverReceived(bytes, time);
 }
 
-void TTerminalSession::handOverReceived(const QByteArray &bytes)
+void TTerminalSession::handOverReceived(const QByteArray &bytes, qint64 time)
 {
-    handOver(bytes, Direction::Rx, false, QDateTime::currentMSecsSinceEpoch());
+    handOver(bytes, Direction::Rx, false, time);
     emit received(bytes.size());
     watchMemory(bytes.size());
 }
@@ -163,7 +154,6 @@ void TTerminalSession::resumeTakingIn()
         return;
     handOverHeld();
     updateLinkHolds();
-    takeSerial();
 }
 
 void TTerminalSession::handOverHeld()
@@ -174,17 +164,17 @@ void TTerminalSession::handOverHeld()
         if (held.injected)
             takeInjected(held.bytes, held.direction);
         else
-            handOverReceived(held.bytes);
+            handOverReceived(held.bytes, held.time);
     }
 }
 
-// The TCP client keeps its bytes queued and the serial port reads only a
-// little ahead while nothing is taken in.
+// The links keep their bytes queued while nothing is taken in; full queues
+// hold their readers back.
 void TTerminalSession::updateLinkHolds()
 {
     const bool held = !isTakingIn();
     ClientSocket1.holdDelivery(held);
-    AfComPort1.setReadLimit(held ? HeldSerialBytes : 0);
+    m_serialDelivery->hold(held);
 }
 
 void TTerminalSession::watchMemory(qsizetype byteCount)
@@ -199,7 +189,7 @@ void TTerminalSession::watchMemory(qsizetype byteCount)
 
 bool TTerminalSession::isOverBudget() const
 {
-    return m_memoryBudget.isExceeded(ClientSocket1.queuedBytes());
+    return m_memoryBudget.isExceeded(ClientSocket1.queuedBytes() + m_serialDelivery->queuedBytes());
 }
 
 void TTerminalSession::stopForMemory()
@@ -333,7 +323,8 @@ void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
         return;
     const InjectedDatagram datagram = SplitInjectedMessage(message);
     if (!isTakingIn())
-        m_held.push_back({datagram.bytes.toByteArray(), datagram.direction, true});
+        m_held.push_back({datagram.bytes.toByteArray(), datagram.direction, true,
+                          QDateTime::currentMSecsSinceEpoch()});
     else
         takeInjected(datagram.bytes, datagram.direction);
 }
@@ -372,11 +363,12 @@ void TTerminalSession::Clear()
     resumeTakingIn();
 }
 
-// The bytes the vanished device sent last are taken, or held like any others.
-void TTerminalSession::takeVanishingSerial()
+// Every byte the device sent before its end has been taken, or held like
+// any others.
+void TTerminalSession::serialDeviceEnded()
 {
     m_serialVanishing = true;
-    takeReceived(AfComPort1.readAll());
+    AfComPort1.close();
 }
 
 void TTerminalSession::serialClosed()
@@ -415,7 +407,7 @@ void TTerminalSession::endReceivedDatagram()
     if (isTakingIn())
         FlushReceived();
     else
-        m_held.push_back({QByteArray(), Direction::Rx, true});
+        m_held.push_back({QByteArray(), Direction::Rx, true, QDateTime::currentMSecsSinceEpoch()});
 }
 
 bool TTerminalSession::mayReconnect() const

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TInjectionServer;
+class TSerialDelivery;
 class TReceiveHold;
 
 // The traffic of one run of the program, without a display: the
@@ -57,6 +58,8 @@ public:
     [[nodiscard]] ConfigFile &config() { return m_config; }
     [[nodiscard]] const ConfigFile &config() const { return m_config; }
     [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
+    // What reads the serial port and hands its bytes over.
+    [[nodiscard]] const TSerialDelivery &serialDelivery() const { return *m_serialDelivery; }
     [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }
 
     // Opens the node's link, closing whatever link was open first. A null
@@ -172,14 +175,14 @@ private:
         QByteArray bytes;
         Direction direction;
         bool injected;
+        qint64 time;
     };
     [[nodiscard]] bool isTakingIn() const { return m_holds == 0 && !m_memoryExhausted; }
-    void takeSerial();
     void clearPending();
     // Hands bytes to the splitter and announces what changed.
     void handOver(QByteArrayView data, Direction direction, bool force, qint64 time,
                   DatagramBatch::Origin origin = DatagramBatch::Origin::Live);
-    void handOverReceived(const QByteArray &bytes);
+    void handOverReceived(const QByteArray &bytes, qint64 time);
     void takeInjected(QByteArrayView bytes, Direction direction);
     void handOverHeld();
     void resumeTakingIn();
@@ -192,8 +195,8 @@ private:
     void openTcp(const pugi::xml_node &node);
     void connectPortEvents();
     void connectSocketEvents();
-    void takeReceived(const QByteArray &bytes);
-    void takeVanishingSerial();
+    void takeReceived(const QByteArray &bytes, qint64 time);
+    void serialDeviceEnded();
     void serialClosed();
     void tcpDisconnected();
     void tcpFailed(int code, const QString &reason);
@@ -208,6 +211,7 @@ private:
     TTarvelParser m_parser;
     DatagramBatchBuilder m_cut;
     TSerialPort AfComPort1;
+    TSerialDelivery *m_serialDelivery;
     TTcpClient ClientSocket1;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;

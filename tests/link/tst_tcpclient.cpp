@@ -107,11 +107,11 @@ private slots:
             QVERIFY(sent.wait(5000));
         QCOMPARE(server.peer->readAll(), bytes);
 
-        QSignalSpy received(&client, &TTcpClient::dataReceived);
+        QSignalSpy received(&client, &TTcpClient::bytesArrived);
         server.peer->write(bytes);
         QByteArray got;
-        while (got.size() < bytes.size() && received.wait(5000))
-            got += client.readAll();
+        while (got.size() < bytes.size() && (!received.isEmpty() || received.wait(5000)))
+            got += received.takeFirst().at(0).toByteArray();
         QCOMPARE(got, bytes);
     }
 
@@ -140,8 +140,7 @@ private slots:
         QByteArray got;
         qsizetype largest = 0;
         bool bytesAfterTheEnd = false;
-        connect(&client, &TTcpClient::dataReceived, &client, [&] {
-            const QByteArray chunk = client.readAll();
+        connect(&client, &TTcpClient::bytesArrived, &client, [&](const QByteArray &chunk) {
             largest = std::max(largest, chunk.size());
             bytesAfterTheEnd = bytesAfterTheEnd || log.events.contains("disconnected");
             got += chunk;

@@ -1,4 +1,5 @@
 #include "link/ptypair.h"
+#include "link/serialdelivery.h"
 #include "session/receivehold.h"
 #include "session/terminalsession.h"
 #include "sessionlinks.h"
@@ -133,18 +134,20 @@ private slots:
         QSignalSpy closed(&session, &TTerminalSession::linkClosed);
         session.OpenConnection(SerialNode(session));
         QVERIFY(session.isLinkOpen());
+        const int closedBefore = closed.size();
         {
             const TReceiveHold hold(session);
-            QSignalSpy arrived(&session.serialPort(), &TSerialPort::dataReceived);
             QSerialPort peer(pair.peerLink());
             QVERIFY(peer.open(QIODevice::ReadWrite));
             peer.write("HELD");
-            QVERIFY(arrived.wait(5000));
-            const int closedBefore = closed.size();
+            QTRY_COMPARE(session.serialDelivery().bytesRead(), 4u);
             pair.end();
-            QTRY_COMPARE(closed.size(), closedBefore + 1);
+            // The end waits behind the bytes read before it.
+            QTest::qWait(50);
+            QCOMPARE(closed.size(), closedBefore);
             QCOMPARE(SessionRows(session), QStringList());
         }
+        QTRY_COMPARE(closed.size(), closedBefore + 1);
         QCOMPARE(SessionRows(session), QStringList{"Rx 48454C44 invalid"});
     }
 
