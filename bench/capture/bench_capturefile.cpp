@@ -4,8 +4,9 @@
 // (offscreen) with its log view, beside pugixml alone parsing the same file;
 // and the peak memory of each step.
 
+#include "capture/capture.h"
 #include "capture/capturefilereader.h"
-#include "capture/tarvelparser.h"
+#include "capture/capturingsplitter.h"
 #include "core/frame97.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -92,15 +93,15 @@ QByteArray frame(QRandomGenerator &random)
 }
 
 // Two of three datagrams are received frames, the third a sent text line.
-void fillCapture(TTarvelParser &parser)
+void fillCapture(CapturingSplitter &splitter)
 {
     QRandomGenerator random(2024);
     for (quint64 i = 0; i < DatagramCount; ++i) {
         if (i % 3 == 2)
-            parser.ProcessData("SET " + QByteArray::number(random.bounded(1'000'000)) + '\r',
-                               Direction::Tx, false);
+            splitter.ProcessData("SET " + QByteArray::number(random.bounded(1'000'000)) + '\r',
+                                 Direction::Tx, false);
         else
-            parser.ProcessData(frame(random), Direction::Rx, false);
+            splitter.ProcessData(frame(random), Direction::Rx, false);
     }
 }
 
@@ -124,14 +125,14 @@ int main(int argc, char **argv)
     std::printf("Capture of %llu datagrams in %s\n", static_cast<unsigned long long>(DatagramCount),
                 qPrintable(path));
 
-    auto source = std::make_unique<TTarvelParser>();
+    auto source = std::make_unique<CapturingSplitter>();
     fillCapture(*source);
-    check(source->capture().size() == DatagramCount, "datagrams generated");
+    check(source->datagrams().size() == DatagramCount, "datagrams generated");
 
     qint64 fileSize = 0;
     {
         const Step step("save (SaveToFile)");
-        source->SaveToFile(path);
+        source->capture().SaveToFile(path);
         fileSize = QFileInfo(path).size();
         step.report(fileSize);
     }
@@ -156,14 +157,14 @@ int main(int argc, char **argv)
     }
     {
         const Step step("open: reader + splitter into a store");
-        TTarvelParser parser;
+        CapturingSplitter splitter;
         QElapsedTimer phase;
         phase.start();
         const TCaptureFileReader reader(path);
         const qint64 parseNs = phase.nsecsElapsed();
-        const qsizetype steps = reader.HandOver(parser, [](qsizetype) {});
+        const qsizetype steps = splitter.Load(reader, [](qsizetype) {});
         check(quint64(steps) == DatagramCount, "every datagram handed over");
-        check(parser.capture().size() == DatagramCount, "every datagram cut again");
+        check(splitter.datagrams().size() == DatagramCount, "every datagram cut again");
         step.report(fileSize);
         std::printf("    of which reading and parsing %.3f s, handing over %.3f s\n",
                     double(parseNs) / 1e9, double(phase.nsecsElapsed() - parseNs) / 1e9);
@@ -193,7 +194,7 @@ int main(int argc, char **argv)
         watcher.stop();
         QCoreApplication::processEvents();
         check(window.logView()->rowCount() == DatagramCount, "every row in the log");
-        check(window.parser().capture().size() == DatagramCount, "every datagram captured");
+        check(window.capture().datagrams().size() == DatagramCount, "every datagram captured");
         step.report(fileSize);
 
         // The longest stretch without a pass once the gauge moves, that is

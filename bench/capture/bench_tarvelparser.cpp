@@ -1,7 +1,9 @@
-// Throughput of the datagram splitter beside a memcpy + memchr pass over the
-// same bytes in the same chunks, the least any splitter must do (copy the
-// bytes into the capture and look for the line ends). Also the store's memory
-// per datagram, and the time to save a capture of a million datagrams.
+// Throughput of the datagram splitter filling a capture as the window's is
+// filled (each hand-over's batch appended to the store) beside a memcpy +
+// memchr pass over the same bytes in the same chunks, the least any splitter
+// must do (copy the bytes into the capture and look for the line ends). Also
+// the store's memory per datagram, and the time to save a capture of a
+// million datagrams.
 //
 // Freed memory is kept by the allocator (see main), so every iteration after
 // the first writes the capture into pages already mapped, as the baseline
@@ -10,7 +12,7 @@
 // than the splitting itself, so the "splitter_fresh" runs measure it apart:
 // they hand all free memory back to the system before every iteration.
 
-#include "capture/tarvelparser.h"
+#include "capture/capturingsplitter.h"
 #include "core/frame97.h"
 #include "ratioreporter.h"
 
@@ -183,14 +185,15 @@ std::vector<char> longLine(std::size_t length)
     return out;
 }
 
-// Hands a workload's bytes to the parser in its chunk size.
-void feed(TTarvelParser &parser, const Workload &workload)
+// Hands a workload's bytes to the splitter in its chunk size.
+void feed(CapturingSplitter &splitter, const Workload &workload)
 {
     const char *bytes = workload.bytes.data();
     const std::size_t size = workload.bytes.size();
     for (std::size_t offset = 0; offset < size; offset += workload.chunk) {
         const std::size_t length = std::min(workload.chunk, size - offset);
-        parser.ProcessData(QByteArrayView(bytes + offset, qsizetype(length)), Direction::Rx, false);
+        splitter.ProcessData(QByteArrayView(bytes + offset, qsizetype(length)), Direction::Rx,
+                             false);
     }
 }
 
@@ -206,25 +209,20 @@ void benchSplitter(benchmark::State &state, const Workload &workload, bool fresh
     if (freshMemory)
         malloc_trim(0);
     for (auto _ : state) {
-        auto parser = std::make_unique<TTarvelParser>();
-        quint64 count = 0;
-        quint64 bytes = 0;
-        parser->onPacket = [&](const Datagram &datagram) {
-            ++count;
-            bytes += quint64(datagram.data.size());
-        };
-        parser->onBufferChange = [](QByteArrayView buffer, Direction) {
-            benchmark::DoNotOptimize(buffer.data());
-        };
-        feed(*parser, workload);
+        auto splitter = std::make_unique<CapturingSplitter>();
+        feed(*splitter, workload);
 
         state.PauseTiming();
-        datagrams += count;
+        const DatagramRange &captured = splitter->datagrams();
+        quint64 bytes = 0;
+        for (quint64 i = 0; i < captured.size(); ++i)
+            bytes += quint64(captured.at(i).data.size());
+        datagrams += captured.size();
         datagramBytes = bytes;
-        storedDatagrams = count;
-        memory = parser->capture().store()->memoryUsage();
-        pendingAtEnd = parser->pending(Direction::Rx).size();
-        parser.reset();
+        storedDatagrams = captured.size();
+        memory = captured.store()->memoryUsage();
+        pendingAtEnd = splitter->pending(Direction::Rx).size();
+        splitter.reset();
         if (freshMemory)
             malloc_trim(0);
         state.ResumeTiming();
@@ -290,10 +288,10 @@ void benchFirstTouch(benchmark::State &state)
 
 // A capture of a million datagrams (frames, text and thermometer lines),
 // built once.
-TTarvelParser &savedCapture()
+CapturingSplitter &savedCapture()
 {
-    static TTarvelParser *parser = [] {
-        auto *p = new TTarvelParser;
+    static CapturingSplitter *splitter = [] {
+        auto *s = new CapturingSplitter;
         std::mt19937 random(1000);
         std::uniform_int_distribution<int> kind(0, 9);
         std::uniform_int_distribution<std::size_t> lineLength(20, 60);
@@ -310,16 +308,16 @@ TTarvelParser &savedCapture()
             else
                 appendThermometerLine(workload.bytes, random);
         }
-        feed(*p, workload);
-        return p;
+        feed(*s, workload);
+        return s;
     }();
-    return *parser;
+    return *splitter;
 }
 
 void benchSave(benchmark::State &state)
 {
-    const TTarvelParser &parser = savedCapture();
-    const DatagramRange &capture = parser.capture();
+    const CapturingSplitter &splitter = savedCapture();
+    const DatagramRange &capture = splitter.datagrams();
     if (capture.size() != SavedDatagrams) {
         state.SkipWithError("the capture does not hold the expected datagrams");
         return;
@@ -331,7 +329,7 @@ void benchSave(benchmark::State &state)
     QTemporaryDir directory;
     const QString fileName = directory.filePath(QStringLiteral("capture.xml"));
     for (auto _ : state)
-        parser.SaveToFile(fileName);
+        splitter.capture().SaveToFile(fileName);
     const qint64 fileSize = QFileInfo(fileName).size();
 
     state.SetBytesProcessed(qint64(state.iterations()) * fileSize);

@@ -2,7 +2,7 @@
 
 #include "capture/capturefilereader.h"
 #include "capture/datagramstore.h"
-#include "capture/tarvelparser.h"
+#include "capturingsplitter.h"
 
 #include <QStringList>
 
@@ -30,7 +30,7 @@ inline QStringList OpenedRows(const QString &path, qsizetype *dropped = nullptr)
     const TCaptureFileReader reader(path);
     if (dropped)
         *dropped = reader.droppedBytes();
-    TTarvelParser opened;
-    reader.HandOver(opened);
-    return CaptureRows(opened.capture());
+    CapturingSplitter opened;
+    opened.Load(reader);
+    return CaptureRows(opened.datagrams());
 }

@@ -1,5 +1,5 @@
 #include "capture/capturefilereader.h"
-#include "capture/tarvelparser.h"
+#include "capturerows.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/frame97.h"
@@ -35,26 +35,15 @@ QString hex(const QByteArray &bytes)
     return BytesToHex(bytes);
 }
 
-// The capture as "Rx 2A61... valid" lines.
-QStringList captureRows(const TTarvelParser &parser)
-{
-    QStringList rows;
-    for (quint64 i = 0; i < parser.capture().size(); ++i) {
-        const Datagram d = parser.capture().at(i);
-        rows << u"%1 %2 %3"_s.arg(DirectionName(d.direction), BytesToHex(d.data),
-                                  d.valid ? u"valid"_s : u"invalid"_s);
-    }
-    return rows;
-}
-
 // A hand-over written as "Rx:hex" or "Tx:hex", with "!" after the direction
 // for a forced one, as the send line makes them.
-void handOver(TTarvelParser &parser, const QString &step)
+void handOver(CapturingSplitter &splitter, const QString &step)
 {
     const qsizetype colon = step.indexOf(u':');
     const QStringView head = QStringView(step).first(colon);
-    parser.ProcessData(HexToBytes(QStringView(step).sliced(colon + 1)),
-                       head.startsWith(u"Rx") ? Direction::Rx : Direction::Tx, head.endsWith(u'!'));
+    splitter.ProcessData(HexToBytes(QStringView(step).sliced(colon + 1)),
+                         head.startsWith(u"Rx") ? Direction::Rx : Direction::Tx,
+                         head.endsWith(u'!'));
 }
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
@@ -108,16 +97,16 @@ private slots:
         QFETCH(QStringList, loaded);
         QFETCH(QString, pendingTx);
 
-        TTarvelParser original;
+        CapturingSplitter original;
         for (const QString &step : steps)
             handOver(original, step);
         const QString path = m_dir.filePath(u"roundtrip.xml"_s);
-        original.SaveToFile(path);
+        original.capture().SaveToFile(path);
 
-        TTarvelParser opened;
+        CapturingSplitter opened;
         const TCaptureFileReader reader(path);
-        QCOMPARE(reader.HandOver(opened), qsizetype(original.capture().size()));
-        QCOMPARE(captureRows(opened), loaded);
+        QCOMPARE(opened.Load(reader), qsizetype(original.datagrams().size()));
+        QCOMPARE(CaptureRows(opened.datagrams()), loaded);
         QCOMPARE(BytesToHex(opened.pending(Direction::Tx)), pendingTx);
         QVERIFY(opened.pending(Direction::Rx).isEmpty());
     }
@@ -128,18 +117,18 @@ private slots:
     void timesSurviveSaveAndOpen()
     {
         const qint64 t = 1'797'110'043'517;
-        TTarvelParser original;
+        CapturingSplitter original;
         original.ProcessData(FrameA, Direction::Rx, false, t);
         original.ProcessData(FrameB, Direction::Tx, false, Datagram::NoTime);
         original.ProcessData("HELLO\r", Direction::Rx, false, t + 1);
         const QString path = m_dir.filePath(u"times.xml"_s);
-        original.SaveToFile(path);
-        TTarvelParser opened;
-        TCaptureFileReader(path).HandOver(opened);
-        QCOMPARE(opened.capture().size(), 3u);
-        QCOMPARE(opened.capture().at(0).time, t);
-        QVERIFY(!opened.capture().at(1).hasTime());
-        QCOMPARE(opened.capture().at(2).time, t + 1);
+        original.capture().SaveToFile(path);
+        CapturingSplitter opened;
+        opened.Load(TCaptureFileReader(path));
+        QCOMPARE(opened.datagrams().size(), 3u);
+        QCOMPARE(opened.datagrams().at(0).time, t);
+        QVERIFY(!opened.datagrams().at(1).hasTime());
+        QCOMPARE(opened.datagrams().at(2).time, t + 1);
 
         const QByteArray a = FrameA.toHex().toUpper();
         const QByteArray split = "<data><datagram direction=\"Rx\" data=\"" + a.left(8) +
@@ -150,12 +139,12 @@ private slots:
                                  "<datagram direction=\"Tx\" data=\"" +
                                  a + "\" time=\"yesterday\"/><datagram direction=\"Tx\" data=\"" +
                                  a + "\"/></data>";
-        TTarvelParser recut;
-        TCaptureFileReader(writeFile(m_dir, split)).HandOver(recut);
-        QCOMPARE(recut.capture().size(), 3u);
-        QCOMPARE(recut.capture().at(0).time, t + 483);
-        QVERIFY(!recut.capture().at(1).hasTime());
-        QVERIFY(!recut.capture().at(2).hasTime());
+        CapturingSplitter recut;
+        recut.Load(TCaptureFileReader(writeFile(m_dir, split)));
+        QCOMPARE(recut.datagrams().size(), 3u);
+        QCOMPARE(recut.datagrams().at(0).time, t + 483);
+        QVERIFY(!recut.datagrams().at(1).hasTime());
+        QVERIFY(!recut.datagrams().at(2).hasTime());
     }
 
     // Files written by hand: what is loaded, how many datagrams are handed
@@ -227,10 +216,10 @@ private slots:
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
         QCOMPARE(reader.nodeCount(), nodes);
-        TTarvelParser parser;
+        CapturingSplitter opened;
         QList<qsizetype> reported;
-        QCOMPARE(reader.HandOver(parser, [&](qsizetype s) { reported << s; }), steps);
-        QCOMPARE(captureRows(parser), loaded);
+        QCOMPARE(opened.Load(reader, [&](qsizetype s) { reported << s; }), steps);
+        QCOMPARE(CaptureRows(opened.datagrams()), loaded);
         QCOMPARE(reported.last(), steps);
     }
 
@@ -297,9 +286,10 @@ private slots:
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
         QCOMPARE(reader.droppedBytes(), dropped);
-        TTarvelParser opened;
-        QCOMPARE(reader.HandOver(opened), qsizetype(datagrams));
-        QCOMPARE(captureRows(opened), QStringList(datagrams, "Rx " + hex(FrameA) + " valid"));
+        CapturingSplitter opened;
+        QCOMPARE(opened.Load(reader), qsizetype(datagrams));
+        QCOMPARE(CaptureRows(opened.datagrams()),
+                 QStringList(datagrams, "Rx " + hex(FrameA) + " valid"));
     }
 
     // Only a tail after the last whole element is forgiven: a fault before
@@ -328,9 +318,9 @@ private slots:
             "G1\"/><datagram direction=\"Rx\" data=\"" + FrameB.toHex() + "\"/></data>";
         const QString fileName = writeFile(m_dir, content);
         const TCaptureFileReader reader(fileName);
-        TTarvelParser parser;
+        CapturingSplitter opened;
         try {
-            reader.HandOver(parser);
+            opened.Load(reader);
             QFAIL("no error");
         } catch (const ConversionError &error) {
             // The message names the file and the datagram.
@@ -338,8 +328,8 @@ private slots:
                 error.message(),
                 u"File \"%1\", datagram 2: '$G1' is not a valid integer value"_s.arg(fileName));
         }
-        QCOMPARE(captureRows(parser), QStringList{"Rx " + hex(FrameA) + " valid"});
-        QVERIFY(parser.pending(Direction::Tx).isEmpty());
+        QCOMPARE(CaptureRows(opened.datagrams()), QStringList{"Rx " + hex(FrameA) + " valid"});
+        QVERIFY(opened.pending(Direction::Tx).isEmpty());
     }
 
     // Progress goes at a bounded rate, not once per node, and always ends

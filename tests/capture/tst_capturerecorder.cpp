@@ -1,6 +1,5 @@
 #include "capture/capturerecorder.h"
 #include "capture/recordingfile.h"
-#include "capture/tarvelparser.h"
 #include "capturerows.h"
 #include "core/apperror.h"
 #include "filesizelimit.h"
@@ -29,14 +28,19 @@ QByteArray numberedLines(int first, int count)
     return bytes;
 }
 
-// A splitter whose every datagram is recorded.
-struct RecordedParser
+// A splitter whose every batch is captured and recorded.
+struct RecordedSplitter
 {
-    TTarvelParser parser;
+    CapturingSplitter splitter;
     TCaptureRecorder recorder;
-    RecordedParser()
+
+    void ProcessData(QByteArrayView data, Direction direction, bool force)
     {
-        parser.onPacket = [this](const Datagram &datagram) { recorder.Append(datagram); };
+        recorder.Append(splitter.ProcessData(data, direction, force));
+    }
+    void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time)
+    {
+        recorder.Append(splitter.ProcessData(data, direction, force, time));
     }
 };
 
@@ -58,18 +62,43 @@ private slots:
         old.write(QByteArray(100000, 'x'));
         old.close();
 
-        RecordedParser recorded;
+        RecordedSplitter recorded;
         recorded.recorder.Start(path);
-        recorded.parser.ProcessData(numberedLines(0, 500), Direction::Rx, false, 1'797'110'043'517);
-        recorded.parser.ProcessData("AT\r", Direction::Tx, true);
-        recorded.parser.ProcessData(QByteArray::fromHex("2A610008010223148107AA0D"), Direction::Rx,
-                                    false, Datagram::NoTime);
+        recorded.ProcessData(numberedLines(0, 500), Direction::Rx, false, 1'797'110'043'517);
+        recorded.ProcessData("AT\r", Direction::Tx, true);
+        recorded.ProcessData(QByteArray::fromHex("2A610008010223148107AA0D"), Direction::Rx, false,
+                             Datagram::NoTime);
         recorded.recorder.Stop();
 
         const QString saved = dir.filePath(u"saved.xml"_s);
-        recorded.parser.SaveToFile(saved);
+        recorded.splitter.capture().SaveToFile(saved);
         QCOMPARE(fileBytes(path), fileBytes(saved));
         QCOMPARE(recorded.recorder.fileSize(), QFileInfo(path).size());
+    }
+
+    // An opened file's datagrams are no traffic of this run: a batch of
+    // them is left out, and the live batches around it are recorded whole.
+    void loadedBatchesAreNotRecorded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        TCaptureRecorder recorder;
+        recorder.Start(path);
+        DatagramBatchBuilder cut;
+        const auto batch = [&cut](const QList<QByteArray> &lines, DatagramBatch::Origin origin) {
+            for (const QByteArray &line : lines)
+                cut.append(Direction::Rx, line, true, Datagram::NoTime);
+            return cut.take(origin);
+        };
+        recorder.Append(batch({"LIVE 1\r", "LIVE 2\r"}, DatagramBatch::Origin::Live));
+        recorder.Append(batch({"FILE 1\r"}, DatagramBatch::Origin::Loaded));
+        recorder.Append(batch({"LIVE 3\r"}, DatagramBatch::Origin::Live));
+        recorder.Stop();
+
+        QStringList live;
+        for (const char *line : {"LIVE 1\r", "LIVE 2\r", "LIVE 3\r"})
+            live << DatagramRow(Datagram{Direction::Rx, line, true, Datagram::NoTime});
+        QCOMPARE(OpenedRows(path), live);
     }
 
     // Raw bytes handed to the recorder are cut on its writing thread as the
@@ -84,26 +113,26 @@ private slots:
         const QByteArray badFrame = QByteArray::fromHex("2A610008010223148107AB0D");
         const QByteArray traffic =
             numberedLines(0, 300) + frame + badFrame + "+025.3C\r" + frame + "half a li";
-        TTarvelParser parser;
+        CapturingSplitter splitter;
         TCaptureRecorder recorder;
         recorder.Start(path);
         qint64 time = 1'797'110'043'517;
         for (qsizetype at = 0, step = 1; at < traffic.size(); at += step, step = step * 3 % 1031) {
             const QByteArrayView chunk =
                 QByteArrayView(traffic).sliced(at).first(std::min(step, traffic.size() - at));
-            parser.ProcessData(chunk, Direction::Rx, false, time);
+            splitter.ProcessData(chunk, Direction::Rx, false, time);
             recorder.AppendTraffic(chunk, Direction::Rx, time);
             time += 7;
         }
-        parser.ProcessData({}, Direction::Rx, true, time);
+        splitter.ProcessData({}, Direction::Rx, true, time);
         recorder.EndTraffic(Direction::Rx, time);
         recorder.EndTraffic(Direction::Rx, time + 1);
         recorder.Stop();
 
         const QString saved = dir.filePath(u"saved.xml"_s);
-        parser.SaveToFile(saved);
+        splitter.capture().SaveToFile(saved);
         QCOMPARE(fileBytes(path), fileBytes(saved));
-        QCOMPARE(recorder.datagramCount(), parser.capture().size());
+        QCOMPARE(recorder.datagramCount(), splitter.datagrams().size());
         QCOMPARE(recorder.invalidCount(), 2u);
     }
 
@@ -115,24 +144,24 @@ private slots:
         QTemporaryDir dir;
         const QString first = dir.filePath(u"first.xml"_s);
         const QString second = dir.filePath(u"second.xml"_s);
-        RecordedParser recorded;
+        RecordedSplitter recorded;
         QSignalSpy stopped(&recorded.recorder, &TCaptureRecorder::stopped);
 
         recorded.recorder.Start(first);
-        recorded.parser.ProcessData(numberedLines(0, 2000), Direction::Rx, false);
-        const QStringList firstRows = CaptureRows(recorded.parser.capture());
+        recorded.ProcessData(numberedLines(0, 2000), Direction::Rx, false);
+        const QStringList firstRows = CaptureRows(recorded.splitter.datagrams());
         recorded.recorder.StopInBackground();
         QVERIFY(!recorded.recorder.isRecording());
-        recorded.parser.ProcessData(numberedLines(2000, 1), Direction::Rx, false);
+        recorded.ProcessData(numberedLines(2000, 1), Direction::Rx, false);
         QVERIFY(stopped.wait());
         QCOMPARE(OpenedRows(first), firstRows);
 
         recorded.recorder.Start(first);
-        recorded.parser.ProcessData(numberedLines(3000, 5), Direction::Rx, false);
+        recorded.ProcessData(numberedLines(3000, 5), Direction::Rx, false);
         recorded.recorder.StopInBackground();
         recorded.recorder.Start(second);
         QCOMPARE(OpenedRows(first).size(), 5);
-        recorded.parser.ProcessData(numberedLines(4000, 3), Direction::Rx, false);
+        recorded.ProcessData(numberedLines(4000, 3), Direction::Rx, false);
         recorded.recorder.Stop();
         QCOMPARE(OpenedRows(second).size(), 3);
         QCoreApplication::processEvents();
@@ -144,10 +173,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"rec.xml"_s);
-        RecordedParser recorded;
+        RecordedSplitter recorded;
         recorded.recorder.Start(path);
         QCOMPARE(OpenedRows(path), QStringList());
-        recorded.parser.ProcessData(numberedLines(0, 3), Direction::Rx, false);
+        recorded.ProcessData(numberedLines(0, 3), Direction::Rx, false);
         QTRY_COMPARE(OpenedRows(path).size(), 3);
         qsizetype dropped = -1;
         OpenedRows(path, &dropped);
@@ -166,10 +195,10 @@ private slots:
         older.close();
         const qint64 limit = 2000;
 
-        RecordedParser recorded;
+        RecordedSplitter recorded;
         QSignalSpy rotated(&recorded.recorder, &TCaptureRecorder::rotated);
         recorded.recorder.Start(path, limit);
-        recorded.parser.ProcessData(numberedLines(0, 60), Direction::Rx, false, 1'797'110'043'517);
+        recorded.ProcessData(numberedLines(0, 60), Direction::Rx, false, 1'797'110'043'517);
         recorded.recorder.Stop();
         QCoreApplication::processEvents();
 
@@ -184,7 +213,7 @@ private slots:
         QCOMPARE(rotated.size(), part - 5);
         QCOMPARE(rotated.last().first().toString(), TRecordingFile::PartName(path, part - 1));
         rows += OpenedRows(path);
-        QCOMPARE(rows, CaptureRows(recorded.parser.capture()));
+        QCOMPARE(rows, CaptureRows(recorded.splitter.datagrams()));
         QCOMPARE(fileBytes(dir.filePath(u"rec.4.xml"_s)), QByteArray());
     }
 
@@ -217,22 +246,22 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"rec.xml"_s);
-        RecordedParser recorded;
+        RecordedSplitter recorded;
         QSignalSpy failed(&recorded.recorder, &TCaptureRecorder::failed);
         {
             const FileSizeLimit limit(4096);
             recorded.recorder.Start(path);
-            recorded.parser.ProcessData(numberedLines(0, 20), Direction::Rx, false);
+            recorded.ProcessData(numberedLines(0, 20), Direction::Rx, false);
             QTRY_COMPARE(OpenedRows(path).size(), 20);
-            recorded.parser.ProcessData(numberedLines(20, 200), Direction::Rx, false);
+            recorded.ProcessData(numberedLines(20, 200), Direction::Rx, false);
             QVERIFY(failed.wait(5000));
         }
         QVERIFY(!recorded.recorder.isRecording());
         QVERIFY2(failed.first().first().toString().contains(path),
                  qPrintable(failed.first().first().toString()));
-        recorded.parser.ProcessData(numberedLines(300, 1), Direction::Rx, false);
+        recorded.ProcessData(numberedLines(300, 1), Direction::Rx, false);
         recorded.recorder.Stop();
-        QCOMPARE(OpenedRows(path).first(), CaptureRows(recorded.parser.capture()).first());
+        QCOMPARE(OpenedRows(path).first(), CaptureRows(recorded.splitter.datagrams()).first());
     }
 };
 

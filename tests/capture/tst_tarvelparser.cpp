@@ -1,11 +1,9 @@
 #include "capture/tarvelparser.h"
-#include "core/apperror.h"
 #include "core/byteformat.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -15,35 +13,60 @@ namespace {
 // The worked example frame: 2A 61 00 08 01 02 23 14 81 07 AA 0D.
 const QByteArray Frame = QByteArray::fromHex("2A610008010223148107AA0D");
 
-// Records every event of a splitter as a line of text, so that a whole
-// sequence of hand-overs can be compared at once.
+// Writes down what a sequence of hand-overs gives as lines of text, so that
+// a whole sequence can be compared at once: after each hand-over a "packet"
+// line per datagram it cut, then a "buffer" line with the pending bytes of
+// its direction. A hand-over of no bytes, unless it flushes the Rx buffer,
+// must leave everything as it was and then writes nothing; should it change
+// anything, it writes its lines like any other for the table to catch.
+//
+// The splitter appends to the builder it is given and keeps nothing
+// itself: the builder is either emptied after each hand-over, as a reader
+// that writes each datagram at once does, or gathers the whole sequence.
 struct Recorder
 {
     TTarvelParser parser;
+    DatagramBatchBuilder cut;
     QStringList events;
+    bool emptiesBuilder = true;
 
-    Recorder()
+    // A hand-over written as "Rx:hex", "Tx:hex", with "!" after the
+    // direction for a forced one: "Rx!:" flushes the Rx buffer.
+    void handOver(const QString &step)
     {
-        parser.onPacket = [this](const Datagram &d) {
-            events << u"packet %1 %2 %3"_s.arg(DirectionName(d.direction), BytesToHex(d.data),
-                                               d.valid ? u"valid"_s : u"invalid"_s);
-        };
-        parser.onBufferChange = [this](QByteArrayView buffer, Direction direction) {
-            events << u"buffer %1 %2"_s.arg(DirectionName(direction), BytesToHex(buffer)).trimmed();
-        };
+        const qsizetype colon = step.indexOf(u':');
+        const QStringView head = QStringView(step).first(colon);
+        handOver(HexToBytes(QStringView(step).sliced(colon + 1)),
+                 head.startsWith(u"Rx") ? Direction::Rx : Direction::Tx, head.endsWith(u'!'));
+    }
+
+    void handOver(QByteArrayView data, Direction direction, bool force)
+    {
+        const qsizetype cutBefore = cut.size();
+        const quint64 offsetBefore = parser.pendingOffset(direction);
+        const qsizetype pendingBefore = parser.pending(direction).size();
+        parser.ProcessData(data, direction, force, cut);
+        const bool flushesNothing = data.isEmpty() && !(force && direction == Direction::Rx);
+        const bool leftAsItWas = cut.size() == cutBefore &&
+                                 parser.pendingOffset(direction) == offsetBefore &&
+                                 parser.pending(direction).size() == pendingBefore;
+        if (flushesNothing && leftAsItWas)
+            return;
+        for (qsizetype i = cutBefore; i < cut.size(); ++i)
+            events << packetLine(cut.at(i));
+        events << u"buffer %1 %2"_s
+                      .arg(DirectionName(direction), BytesToHex(parser.pending(direction)))
+                      .trimmed();
+        if (emptiesBuilder)
+            cut.clear();
+    }
+
+    static QString packetLine(const Datagram &d)
+    {
+        return u"packet %1 %2 %3"_s.arg(DirectionName(d.direction), BytesToHex(d.data),
+                                        d.valid ? u"valid"_s : u"invalid"_s);
     }
 };
-
-// A hand-over written as "Rx:hex", "Tx:hex", with "!" after the direction
-// for a forced one: "Rx!:" flushes the Rx buffer.
-void handOver(TTarvelParser &parser, const QString &step)
-{
-    const qsizetype colon = step.indexOf(u':');
-    const QStringView head = QStringView(step).first(colon);
-    const Direction direction = head.startsWith(u"Rx") ? Direction::Rx : Direction::Tx;
-    parser.ProcessData(HexToBytes(QStringView(step).sliced(colon + 1)), direction,
-                       head.endsWith(u'!'));
-}
 
 QString hex(const char *text)
 {
@@ -125,16 +148,20 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, events);
-        // A parser that keeps nothing announces the same datagrams, from its
-        // pending buffer, and its capture stays empty.
-        for (const bool keeps : {true, false}) {
+        // A builder that gathers the whole sequence gets the same datagrams,
+        // each hand-over's after those before, which stay as they were.
+        for (const bool emptiesBuilder : {true, false}) {
             Recorder recorder;
-            recorder.parser.setKeepsCapture(keeps);
+            recorder.emptiesBuilder = emptiesBuilder;
             for (const QString &step : steps)
-                handOver(recorder.parser, step);
+                recorder.handOver(step);
             QCOMPARE(recorder.events, events);
-            if (!keeps)
-                QCOMPARE(recorder.parser.capture().size(), 0u);
+            if (emptiesBuilder)
+                continue;
+            QStringList gathered;
+            for (qsizetype i = 0; i < recorder.cut.size(); ++i)
+                gathered << Recorder::packetLine(recorder.cut.at(i));
+            QCOMPARE(gathered, events.filter(QRegularExpression(u"^packet "_s)));
         }
     }
 
@@ -142,15 +169,16 @@ private slots:
     // all there, and the frame rule does not fail on it.
     void largestLengthFieldWaitsAndCuts()
     {
-        Recorder recorder;
+        TTarvelParser parser;
+        DatagramBatchBuilder cut;
         QByteArray bytes = QByteArray::fromHex("2A61FFFF");
         bytes.append(QByteArray(65535, 'x'));
-        recorder.parser.ProcessData(bytes.first(bytes.size() - 1), Direction::Rx, false);
-        QCOMPARE(recorder.parser.capture().size(), 0u);
-        recorder.parser.ProcessData(bytes.last(1), Direction::Rx, false);
-        QCOMPARE(recorder.parser.capture().size(), 1u);
-        QCOMPARE(recorder.parser.capture().at(0).data.size(), 65539);
-        QVERIFY(!recorder.parser.capture().at(0).valid);
+        parser.ProcessData(bytes.first(bytes.size() - 1), Direction::Rx, false, cut);
+        QCOMPARE(cut.size(), 0);
+        parser.ProcessData(bytes.last(1), Direction::Rx, false, cut);
+        QCOMPARE(cut.size(), 1);
+        QCOMPARE(cut.at(0).data.size(), 65539);
+        QVERIFY(!cut.at(0).valid);
     }
 
     // Whatever the bytes and however they are split into hand-overs, the
@@ -162,11 +190,8 @@ private slots:
         const QByteArray alphabet = QByteArray::fromHex("0D2A61000102") + "+-.C0a";
         for (int round = 0; round < 300; ++round) {
             TTarvelParser parser;
+            DatagramBatchBuilder batch;
             QByteArray sent[2], cut[2];
-            parser.onPacket = [&](const Datagram &d) {
-                QVERIFY(!d.data.isEmpty());
-                cut[int(d.direction)] += d.data.toByteArray();
-            };
             const int handOvers = random.bounded(1, 40);
             for (int h = 0; h < handOvers; ++h) {
                 QByteArray data(random.bounded(0, 30), Qt::Uninitialized);
@@ -175,28 +200,37 @@ private slots:
                                           : char(random.bounded(256));
                 const auto direction = Direction(random.bounded(2));
                 const bool force = random.bounded(8) == 0;
-                parser.ProcessData(data, direction, force);
+                parser.ProcessData(data, direction, force, batch);
                 sent[int(direction)] += data;
+                for (qsizetype i = 0; i < batch.size(); ++i) {
+                    const Datagram d = batch.at(i);
+                    QVERIFY(!d.data.isEmpty());
+                    cut[int(d.direction)] += d.data.toByteArray();
+                }
+                batch.clear();
             }
             for (Direction d : {Direction::Rx, Direction::Tx})
                 QCOMPARE(cut[int(d)] + parser.pending(d).toByteArray(), sent[int(d)]);
         }
     }
 
-    void clearEmptiesBuffersAndCaptureSilently()
+    // Clearing lets the pending bytes of both directions go, counted as
+    // having left their buffers, and cuts nothing of them.
+    void clearEmptiesBothPendingBuffers()
     {
         Recorder recorder;
-        handOver(recorder.parser, "Rx:" + BytesToHex(Frame) + "2A61");
-        handOver(recorder.parser, "Tx:" + hex("AB"));
-        recorder.events.clear();
+        recorder.handOver("Rx:" + BytesToHex(Frame) + "2A61");
+        recorder.handOver("Tx:" + hex("AB"));
         recorder.parser.Clear();
-        QVERIFY(recorder.events.isEmpty());
-        QVERIFY(recorder.parser.capture().isEmpty());
         QVERIFY(recorder.parser.pending(Direction::Rx).isEmpty());
         QVERIFY(recorder.parser.pending(Direction::Tx).isEmpty());
+        QCOMPARE(recorder.parser.pendingOffset(Direction::Rx), quint64(Frame.size() + 2));
+        QCOMPARE(recorder.parser.pendingOffset(Direction::Tx), 2u);
         // The next hand-over starts from nothing.
-        handOver(recorder.parser, "Rx:" + BytesToHex(Frame));
-        QCOMPARE(recorder.parser.capture().size(), 1u);
+        recorder.events.clear();
+        recorder.handOver("Rx:" + BytesToHex(Frame));
+        QCOMPARE(recorder.events,
+                 QStringList({"packet Rx " + BytesToHex(Frame) + " valid", "buffer Rx"}));
     }
 
     // A datagram is stamped with the time of the hand-over that completed
@@ -204,79 +238,19 @@ private slots:
     void stampsTheTimeOfTheLastByte()
     {
         TTarvelParser parser;
-        parser.ProcessData(Frame.first(5), Direction::Rx, false, 1000);
-        parser.ProcessData(Frame.sliced(5), Direction::Rx, false, 2000);
+        DatagramBatchBuilder cut;
+        parser.ProcessData(Frame.first(5), Direction::Rx, false, 1000, cut);
+        parser.ProcessData(Frame.sliced(5), Direction::Rx, false, 2000, cut);
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
-        parser.ProcessData("HELLO\r", Direction::Tx, false);
-        parser.ProcessData("forced", Direction::Rx, true);
+        parser.ProcessData("HELLO\r", Direction::Tx, false, cut);
+        parser.ProcessData("forced", Direction::Rx, true, cut);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
-        QCOMPARE(parser.capture().size(), 3u);
-        QCOMPARE(parser.capture().at(0).time, 2000);
-        for (quint64 i : {1u, 2u}) {
-            QVERIFY(parser.capture().at(i).time >= before);
-            QVERIFY(parser.capture().at(i).time <= after);
+        QCOMPARE(cut.size(), 3);
+        QCOMPARE(cut.at(0).time, 2000);
+        for (qsizetype i : {1, 2}) {
+            QVERIFY(cut.at(i).time >= before);
+            QVERIFY(cut.at(i).time <= after);
         }
-    }
-
-    void saveToFileWritesTheFileForm()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"data.xml"_s);
-        TTarvelParser parser;
-        const qint64 time = 1'797'110'043'517; // 2026-12-12T21:14:03.517Z
-        parser.ProcessData(Frame, Direction::Rx, false, time);
-        parser.ProcessData("HELLO\r", Direction::Tx, false, time + 1000);
-        parser.ProcessData(QByteArray::fromHex("2a610008010223148107ab0d"), Direction::Rx, false,
-                           Datagram::NoTime);
-        parser.ProcessData("pending", Direction::Tx, false);
-        parser.SaveToFile(path);
-
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>"
-                            "<datagram direction=\"Rx\" data=\"2A610008010223148107AA0D\" "
-                            "valid=\"True\" time=\"2026-12-12T21:14:03.517Z\"></datagram>"
-                            "<datagram direction=\"Tx\" data=\"48454C4C4F0D\" "
-                            "valid=\"True\" time=\"2026-12-12T21:14:04.517Z\"></datagram>"
-                            "<datagram direction=\"Rx\" data=\"2A610008010223148107AB0D\" "
-                            "valid=\"False\"></datagram></data>\r\n"));
-    }
-
-    void saveAfterClearWritesAnEmptyRoot()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(u"data.xml"_s);
-        TTarvelParser parser;
-        parser.ProcessData(Frame, Direction::Rx, false);
-        parser.Clear();
-        parser.SaveToFile(path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data></data>\r\n"));
-    }
-
-    void saveFailureThrowsAndKeepsTheOldFile()
-    {
-        QTemporaryDir dir;
-        TTarvelParser parser;
-        parser.ProcessData(Frame, Direction::Rx, false);
-        QVERIFY_THROWS_EXCEPTION(AppError, parser.SaveToFile(dir.filePath(u"no/such/dir/x.xml"_s)));
-
-        // A folder that cannot take the temporary file leaves the old one.
-        const QString path = dir.filePath(u"kept.xml"_s);
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old");
-        old.close();
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        if (QFile(dir.filePath(u"probe"_s)).open(QIODevice::WriteOnly))
-            QSKIP("running with rights that ignore folder permissions");
-        QVERIFY_THROWS_EXCEPTION(AppError, parser.SaveToFile(path));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("old"));
     }
 };
 

@@ -6,7 +6,7 @@
 // before stays handed over.
 
 #include "capture/capturefilereader.h"
-#include "capture/tarvelparser.h"
+#include "capture/capturingsplitter.h"
 #include "core/apperror.h"
 #include "fuzzcheck.h"
 #include "fuzzfile.h"
@@ -27,14 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(reader->nodeCount() >= 0);
 
-    static TTarvelParser parser;
-    parser.Clear();
+    static CapturingSplitter splitter;
+    splitter.Clear();
     qsizetype handed = 0;
     qsizetype bytes = 0;
     const auto sink = [&](QByteArrayView datagram, Direction direction, qint64 time) {
         ++handed;
         bytes += datagram.size();
-        parser.ProcessData(datagram, direction, false, time);
+        splitter.ProcessData(datagram, direction, false, time);
     };
     qsizetype lastProgress = -1;
     const auto progress = [&](qsizetype steps) {
@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(handed <= reader->nodeCount());
     // Two hex digits give one byte.
     FUZZ_CHECK(bytes <= qsizetype(size) / 2);
-    FUZZ_CHECK(parser.capture().size() <= quint64(bytes));
+    FUZZ_CHECK(splitter.datagrams().size() <= quint64(bytes));
     return 0;
 }

@@ -76,11 +76,13 @@ void checkDatagram(const QByteArray &message)
     FUZZ_CHECK(datagram.direction == (message[0] == 1 ? Direction::Rx : Direction::Tx));
     FUZZ_CHECK(datagram.bytes == QByteArrayView(message).sliced(1));
     static TTarvelParser parser;
+    static DatagramBatchBuilder cut;
     parser.Clear();
-    parser.ProcessData(datagram.bytes, datagram.direction, true);
-    FUZZ_CHECK(parser.capture().size() == (datagram.bytes.isEmpty() ? 0u : 1u));
+    cut.clear();
+    parser.ProcessData(datagram.bytes, datagram.direction, true, cut);
+    FUZZ_CHECK(cut.size() == (datagram.bytes.isEmpty() ? 0 : 1));
     if (!datagram.bytes.isEmpty())
-        FUZZ_CHECK(parser.capture().at(0).data == datagram.bytes);
+        FUZZ_CHECK(cut.at(0).data == datagram.bytes);
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 //                   until the payload is used up:
 //                     bit 0     direction (0 Rx, 1 Tx)
 //                     bit 1     force
-//                     bits 2-7  length: 0..61 bytes, 62 clears the parser
-//                               instead, 63 takes all the rest
+//                     bits 2-7  length: 0..61 bytes, 62 clears the splitter
+//                               and its capture instead, 63 takes all the
+//                               rest
 //   payload         the bytes handed over, in order
 //
 // Without control bytes the whole payload is one Rx hand-over. A round of
@@ -17,10 +18,11 @@
 //
 // Checked throughout: no byte is lost, duplicated or reordered (per direction
 // the datagrams cut and then the pending buffer are exactly the bytes handed
-// over), datagrams are non-empty and of the direction handed over, events
-// come in order, and the capture keeps exactly the datagrams announced.
+// over), datagrams are non-empty and of the direction handed over, a
+// hand-over that takes nothing in cuts nothing, and the capture keeps
+// exactly the datagrams of the hand-overs' batches, in order.
 
-#include "capture/tarvelparser.h"
+#include "capture/capturingsplitter.h"
 #include "core/frame97.h"
 #include "fuzzcheck.h"
 
@@ -34,8 +36,8 @@
 
 namespace {
 
-// A datagram announced: its bytes are the run of the bytes handed over in
-// its direction that starts at `offset`.
+// A datagram cut: its bytes are the run of the bytes handed over in its
+// direction that starts at `offset`.
 struct Copy
 {
     Direction direction;
@@ -51,10 +53,6 @@ struct Model
     std::array<QByteArray, 2> handed;
     std::array<qsizetype, 2> cut{};
     std::vector<Copy> datagrams;
-
-    // The current hand-over.
-    Direction direction = Direction::Rx;
-    int bufferChanges = 0;
 };
 
 constexpr int ClearCode = 62;
@@ -64,51 +62,71 @@ constexpr int RestCode = 63;
 // whole buffer after every hand-over would make long inputs quadratic; it
 // is compared in full before each clear and at the end, and its size after
 // every hand-over (the datagrams are compared as they are cut).
-void checkPendingSize(const TTarvelParser &parser, const Model &model)
+void checkPendingSize(const CapturingSplitter &splitter, const Model &model)
 {
     for (const Direction direction : {Direction::Rx, Direction::Tx}) {
         const auto d = std::size_t(direction);
-        FUZZ_CHECK(parser.pending(direction).size() == model.handed[d].size() - model.cut[d]);
+        FUZZ_CHECK(splitter.pending(direction).size() == model.handed[d].size() - model.cut[d]);
     }
 }
 
-void checkPending(const TTarvelParser &parser, const Model &model)
+void checkPending(const CapturingSplitter &splitter, const Model &model)
 {
     for (const Direction direction : {Direction::Rx, Direction::Tx}) {
         const auto d = std::size_t(direction);
         const QByteArray &handed = model.handed[d];
         FUZZ_CHECK(model.cut[d] <= handed.size());
-        FUZZ_CHECK(parser.pending(direction) == QByteArrayView(handed).sliced(model.cut[d]));
+        FUZZ_CHECK(splitter.pending(direction) == QByteArrayView(handed).sliced(model.cut[d]));
     }
 }
 
-void handOver(TTarvelParser &parser, Model &model, QByteArrayView data, Direction direction,
+// A datagram of the hand-over in `direction`, checked as it comes.
+void takeCut(Model &model, Direction direction, const Datagram &datagram)
+{
+    FUZZ_CHECK(datagram.direction == direction);
+    FUZZ_CHECK(!datagram.data.isEmpty());
+    // Frames and lines end in CR, so only such datagrams can be valid; and a
+    // correct frame is always valid, however it was cut.
+    if (datagram.valid)
+        FUZZ_CHECK(datagram.data.back() == Frame97::CarriageReturn);
+    if (ValidateFrame97(datagram.data) == Frame97Ok)
+        FUZZ_CHECK(datagram.valid);
+    // The datagram is the next run of bytes handed over in its direction.
+    const auto d = std::size_t(datagram.direction);
+    const QByteArray &handed = model.handed[d];
+    FUZZ_CHECK(model.cut[d] + datagram.data.size() <= handed.size());
+    FUZZ_CHECK(datagram.data == QByteArrayView(handed).sliced(model.cut[d], datagram.data.size()));
+    model.datagrams.push_back(
+        Copy{datagram.direction, model.cut[d], datagram.data.size(), datagram.valid});
+    model.cut[d] += datagram.data.size();
+}
+
+void handOver(CapturingSplitter &splitter, Model &model, QByteArrayView data, Direction direction,
               bool force)
 {
     const bool ignored = data.isEmpty() && (!force || direction == Direction::Tx);
-    const std::size_t datagramsBefore = model.datagrams.size();
-    const qsizetype pendingBefore = parser.pending(direction).size();
-    model.direction = direction;
-    model.bufferChanges = 0;
+    const qsizetype pendingBefore = splitter.pending(direction).size();
     model.handed[std::size_t(direction)].append(data);
 
-    parser.ProcessData(data, direction, force);
+    const DatagramBatch batch = splitter.ProcessData(data, direction, force);
 
-    FUZZ_CHECK(model.bufferChanges == (ignored ? 0 : 1));
+    FUZZ_CHECK(batch.isLive());
+    for (const Datagram &datagram : batch)
+        takeCut(model, direction, datagram);
     if (ignored)
-        FUZZ_CHECK(model.datagrams.size() == datagramsBefore);
+        FUZZ_CHECK(batch.isEmpty());
     // A forced hand-over makes all it has one datagram and leaves nothing.
     if (force && !ignored) {
-        FUZZ_CHECK(parser.pending(direction).isEmpty());
+        FUZZ_CHECK(splitter.pending(direction).isEmpty());
         const bool any = pendingBefore + data.size() > 0;
-        FUZZ_CHECK(model.datagrams.size() == datagramsBefore + (any ? 1 : 0));
+        FUZZ_CHECK(batch.size() == (any ? 1 : 0));
     }
-    checkPendingSize(parser, model);
+    checkPendingSize(splitter, model);
 }
 
-void checkCapture(const TTarvelParser &parser, const Model &model)
+void checkCapture(const CapturingSplitter &splitter, const Model &model)
 {
-    const DatagramRange &capture = parser.capture();
+    const DatagramRange &capture = splitter.datagrams();
     FUZZ_CHECK(capture.size() == model.datagrams.size());
     for (std::size_t i = 0; i < model.datagrams.size(); ++i) {
         const Datagram datagram = capture.at(i);
@@ -133,38 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // One splitter for the run, emptied for each input: a fresh one would
     // cost more than most inputs take to split.
-    static TTarvelParser parser;
-    parser.Clear();
+    static CapturingSplitter splitter;
+    splitter.Clear();
     Model model;
-
-    parser.onPacket = [&](const Datagram &datagram) {
-        // Datagrams come before the buffer event, in the direction handed over.
-        FUZZ_CHECK(model.bufferChanges == 0);
-        FUZZ_CHECK(datagram.direction == model.direction);
-        FUZZ_CHECK(!datagram.data.isEmpty());
-        // Frames and lines end in CR, so only such datagrams can be valid;
-        // and a correct frame is always valid, however it was cut.
-        if (datagram.valid)
-            FUZZ_CHECK(datagram.data.back() == Frame97::CarriageReturn);
-        if (ValidateFrame97(datagram.data) == Frame97Ok)
-            FUZZ_CHECK(datagram.valid);
-        // The datagram is the next run of bytes handed over in its direction.
-        const auto d = std::size_t(datagram.direction);
-        const QByteArray &handed = model.handed[d];
-        FUZZ_CHECK(model.cut[d] + datagram.data.size() <= handed.size());
-        FUZZ_CHECK(datagram.data ==
-                   QByteArrayView(handed).sliced(model.cut[d], datagram.data.size()));
-        model.datagrams.push_back(
-            Copy{datagram.direction, model.cut[d], datagram.data.size(), datagram.valid});
-        model.cut[d] += datagram.data.size();
-    };
-    parser.onBufferChange = [&](QByteArrayView buffer, Direction direction) {
-        ++model.bufferChanges;
-        FUZZ_CHECK(direction == model.direction);
-        // The view of the pending buffer itself, not a copy of it.
-        const QByteArrayView pending = parser.pending(direction);
-        FUZZ_CHECK(buffer.data() == pending.data() && buffer.size() == pending.size());
-    };
 
     const auto takePayload = [&](qsizetype count) {
         const QByteArrayView taken = payload.first(std::min(count, payload.size()));
@@ -173,19 +162,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
 
     if (controls.isEmpty())
-        handOver(parser, model, takePayload(payload.size()), Direction::Rx, false);
+        handOver(splitter, model, takePayload(payload.size()), Direction::Rx, false);
 
     qsizetype roundStart = payload.size();
     const qsizetype steps = payload.size() + controls.size();
     for (qsizetype i = 0; !controls.isEmpty() && !payload.isEmpty(); ++i) {
         if (i == steps) {
-            handOver(parser, model, takePayload(payload.size()), Direction::Rx, false);
+            handOver(splitter, model, takePayload(payload.size()), Direction::Rx, false);
             break;
         }
         if (i % controls.size() == 0 && i > 0) {
             // A round that handed nothing over would repeat for ever.
             if (payload.size() == roundStart)
-                handOver(parser, model, takePayload(payload.size()), Direction::Rx, false);
+                handOver(splitter, model, takePayload(payload.size()), Direction::Rx, false);
             roundStart = payload.size();
             if (payload.isEmpty())
                 break;
@@ -195,18 +184,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool force = (control & 2) != 0;
         const int code = control >> 2;
         if (code == ClearCode) {
-            checkCapture(parser, model);
-            checkPending(parser, model);
-            parser.Clear();
+            checkCapture(splitter, model);
+            checkPending(splitter, model);
+            splitter.Clear();
             model = Model{};
-            FUZZ_CHECK(parser.capture().isEmpty());
-            checkPending(parser, model);
+            FUZZ_CHECK(splitter.datagrams().isEmpty());
+            checkPending(splitter, model);
             continue;
         }
-        handOver(parser, model, takePayload(code == RestCode ? payload.size() : code), direction,
+        handOver(splitter, model, takePayload(code == RestCode ? payload.size() : code), direction,
                  force);
     }
-    checkCapture(parser, model);
-    checkPending(parser, model);
+    checkCapture(splitter, model);
+    checkPending(splitter, model);
     return 0;
 }

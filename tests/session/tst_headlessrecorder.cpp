@@ -1,7 +1,7 @@
 #include "capture/capturefilereader.h"
 #include "capture/capturerows.h"
+#include "capture/capturingsplitter.h"
 #include "capture/filesizelimit.h"
-#include "capture/tarvelparser.h"
 #include "link/ptypair.h"
 
 #include <QDeadlineTimer>
@@ -104,13 +104,9 @@ QByteArray line(int number)
 
 QStringList rowsOf(const QByteArray &bytes)
 {
-    TTarvelParser parser;
-    DatagramBatchBuilder cut;
-    parser.ProcessData(bytes, Direction::Rx, false, cut);
-    QStringList rows;
-    for (const Datagram &datagram : cut.take())
-        rows << DatagramRow(datagram);
-    return rows;
+    CapturingSplitter splitter;
+    splitter.ProcessData(bytes, Direction::Rx, false);
+    return CaptureRows(splitter.datagrams());
 }
 
 // Sends numbered lines in small bursts until told to stop, noting when

@@ -46,7 +46,8 @@
 
 #include "benchfigures.h"
 #include "benchptylink.h"
-#include "capture/tarvelparser.h"
+#include "capture/capture.h"
+#include "capture/capturingsplitter.h"
 #include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
@@ -528,9 +529,9 @@ PlainRun plainSerial(const QString &trafficName, const QString &folder, quint64 
     return run;
 }
 
-// What a run drives: the session alone, as a program without a window
-// would, or the main window around its session, with the log and the
-// receive-buffer box drawing.
+// What a run drives: the session alone with a capture of its datagrams, as
+// a program without a window would keep them, or the main window around its
+// session, with its capture, the log and the receive-buffer box drawing.
 class Program
 {
 public:
@@ -538,6 +539,9 @@ public:
     {
         if (!withWindow) {
             m_session = std::make_unique<TTerminalSession>();
+            m_capture = std::make_unique<TCapture>();
+            QObject::connect(m_session.get(), &TTerminalSession::datagramsArrived, m_capture.get(),
+                             &TCapture::Append);
             return;
         }
         m_window = std::make_unique<TfMainTarvelTerm>();
@@ -552,6 +556,7 @@ public:
         session().OpenConnection(pugi::xml_node());
         m_window.reset();
         m_session.reset();
+        m_capture.reset();
         QCoreApplication::processEvents();
         ::malloc_trim(0);
     }
@@ -562,11 +567,13 @@ public:
     {
         return m_window ? m_window->session() : *m_session;
     }
+    [[nodiscard]] TCapture &capture() const { return m_window ? m_window->capture() : *m_capture; }
     [[nodiscard]] TfMainTarvelTerm *window() const { return m_window.get(); }
 
 private:
     std::unique_ptr<TfMainTarvelTerm> m_window;
     std::unique_ptr<TTerminalSession> m_session;
+    std::unique_ptr<TCapture> m_capture;
 };
 
 using OpenLink = std::function<bool(TTerminalSession &)>;
@@ -657,8 +664,8 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     figures.logPaints = logPaints.count;
     figures.bufferPaints = bufferPaints.count;
 
-    TTarvelParser &parser = session.parser();
-    const DatagramRange &capture = parser.capture();
+    const TCapture &captured = program.capture();
+    const DatagramRange &capture = captured.datagrams();
     figures.datagrams = capture.size();
     figures.storeMemory = capture.store()->memoryUsage();
     if (const TfMainTarvelTerm *window = program.window()) {
@@ -667,7 +674,7 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     } else {
         figures.logRows = figures.datagrams;
     }
-    figures.pending = quint64(parser.pending(Direction::Rx).size());
+    figures.pending = quint64(session.pending(Direction::Rx).size());
     for (quint64 i = 0; i < capture.size(); ++i)
         figures.capturedPlusPending += quint64(capture.at(i).data.size());
     figures.capturedPlusPending += figures.pending;
@@ -675,7 +682,7 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     const QString captureName = folder + QStringLiteral("/capture.xml");
     QElapsedTimer saveClock;
     saveClock.start();
-    RunReportingErrors(program.window(), [&] { parser.SaveToFile(captureName); });
+    RunReportingErrors(program.window(), [&] { captured.SaveToFile(captureName); });
     figures.saveSeconds = double(saveClock.nsecsElapsed()) / 1e9;
     figures.saved = checkCaptureFile(captureName, trafficName);
     QFile::remove(captureName);
@@ -741,9 +748,10 @@ Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
     return figures;
 }
 
-// The splitter feeding the log's rows alone, as the window has them: the
-// same traffic from memory in 64 KiB pieces into a fresh store, with no link,
-// no event loop and no painting. What the window cannot go below.
+// The splitter feeding the capture and the log's rows alone, as the window
+// has them: the same traffic from memory in 64 KiB pieces into a fresh
+// store, with no link, no event loop and no painting. What the window cannot
+// go below.
 struct SplitterAlone
 {
     bool ran = false;
@@ -760,21 +768,20 @@ SplitterAlone splitterAlone(const QString &trafficName)
         return figures;
     const QByteArray traffic = file.readAll();
     {
-        auto store = std::make_shared<DatagramStore>();
-        TTarvelParser parser(store);
-        TTerminalLogView view(store);
-        parser.onPacket = [&view](const Datagram &datagram) { view.AddPacketRow(datagram); };
+        CapturingSplitter splitter;
+        TTerminalLogView view(splitter.capture().store());
+        QObject::connect(&splitter.capture(), &TCapture::appended, &view,
+                         &TTerminalLogView::AddPacketRow);
         const CpuTime before = CurrentCpuTime();
         QElapsedTimer clock;
         clock.start();
         for (qsizetype at = 0; at < traffic.size(); at += Piece) {
-            parser.ProcessData(
+            splitter.ProcessData(
                 QByteArrayView(traffic).sliced(at, std::min(Piece, traffic.size() - at)),
                 Direction::Rx, false);
         }
         figures.seconds = double(clock.nsecsElapsed()) / 1e9;
         figures.cpu = CurrentCpuTime() - before;
-        parser.onPacket = nullptr;
     }
     figures.ran = true;
     ::malloc_trim(0);

@@ -5,9 +5,9 @@
 // arrive, what the view keeps per row besides the shared store, and finding
 // and filtering over a million rows.
 
+#include "capture/capturingsplitter.h"
 #include "capture/datagrammatchcounter.h"
 #include "capture/datagramsearcher.h"
-#include "capture/tarvelparser.h"
 #include "core/frame97.h"
 #include "ui/main/terminallogview.h"
 
@@ -62,24 +62,25 @@ QByteArray makeTraffic(quint64 datagrams, QList<QByteArray> *pieces = nullptr)
     return stream;
 }
 
-void feed(TTarvelParser &parser, const QByteArray &stream)
+void feed(CapturingSplitter &splitter, const QByteArray &stream)
 {
     for (qsizetype at = 0; at < stream.size(); at += ReadSize)
-        parser.ProcessData(
+        splitter.ProcessData(
             QByteArrayView(stream).sliced(at, std::min(ReadSize, stream.size() - at)),
             Direction::Rx, false);
 }
 
-// The view as the main window has it: a splitter feeding it through onPacket.
+// The view as the main window has it: over the capture's store, adding the
+// rows of each batch the capture tells it was appended.
 struct Log
 {
-    std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>();
-    TTarvelParser parser{store};
-    TTerminalLogView view{store};
+    CapturingSplitter splitter;
+    TTerminalLogView view{splitter.capture().store()};
 
     Log()
     {
-        parser.onPacket = [this](const Datagram &datagram) { view.AddPacketRow(datagram); };
+        QObject::connect(&splitter.capture(), &TCapture::appended, &view,
+                         &TTerminalLogView::AddPacketRow);
         view.resize(ScreenSize);
         view.show();
         QCoreApplication::processEvents();
@@ -88,7 +89,7 @@ struct Log
     void fill(const QByteArray &stream)
     {
         view.beginUpdate();
-        feed(parser, stream);
+        feed(splitter, stream);
         view.endUpdate();
         QCoreApplication::processEvents();
     }
@@ -194,7 +195,7 @@ int main(int argc, char **argv)
         const double rows = double(big.view.rowCount());
         std::printf("  view's own:   %6.2f bytes per row\n", double(big.view.memoryUsage()) / rows);
         std::printf("  shared store: %6.2f bytes per row (datagram bytes included)\n",
-                    double(big.store->memoryUsage()) / rows);
+                    double(big.splitter.capture().store()->memoryUsage()) / rows);
     }
 
     std::printf("\nFind and filter over 1,000,000 rows\n");
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
 
     std::printf("\nAppend rate, 1,000,000 datagrams in 4 KiB reads, no event loop\n");
     {
-        TTarvelParser alone;
+        CapturingSplitter alone;
         QElapsedTimer clock;
         clock.start();
         feed(alone, traffic);
@@ -252,11 +253,11 @@ int main(int argc, char **argv)
 
         Log log;
         clock.start();
-        feed(log.parser, traffic);
+        feed(log.splitter, traffic);
         const double viewSeconds = double(clock.nsecsElapsed()) / 1e9;
-        std::printf("  splitter alone:            %6.2f M datagrams/s\n",
+        std::printf("  splitter into a capture:   %6.2f M datagrams/s\n",
                     double(ManyRows) / aloneSeconds / 1e6);
-        std::printf("  splitter -> AddPacketRow:  %6.2f M datagrams/s (%.0f ns per row in the "
+        std::printf("  and AddPacketRow after it: %6.2f M datagrams/s (%.0f ns per row in the "
                     "view)\n",
                     double(ManyRows) / viewSeconds / 1e6,
                     (viewSeconds - aloneSeconds) / double(ManyRows) * 1e9);
@@ -298,7 +299,7 @@ int main(int argc, char **argv)
             QByteArray chunk;
             for (; sent < due; ++sent)
                 chunk.append(pieces[sent % pieces.size()]);
-            log.parser.ProcessData(chunk, Direction::Rx, false);
+            log.splitter.ProcessData(chunk, Direction::Rx, false);
             worstFeed = std::max(worstFeed, double(feedClock.nsecsElapsed()) / 1e6);
         });
         // A probe that should fire every 5 ms; its lateness is the delay

@@ -84,7 +84,8 @@ SessionRun sessionRun(const QString &folder, const QString &traffic, quint64 byt
     TCaptureRecorder recorder;
     if (!recording.isEmpty()) {
         recorder.Start(recording);
-        session.parser().onPacket = [&recorder](const Datagram &d) { recorder.Append(d); };
+        QObject::connect(&session, &TTerminalSession::datagramsArrived, &recorder,
+                         qOverload<const DatagramBatch &>(&TCaptureRecorder::Append));
     }
     pugi::xml_node node = session.config().root().append_child("connection");
     node.append_attribute("type") = "serial";
