@@ -148,8 +148,15 @@ void TfMainTarvelTerm::connectParts()
                 SetStatusText(GetText(Messages::DamagedTailDropped)
                                   .replace(QStringLiteral("%d"), QString::number(bytes)));
             });
-    parser().onBufferChange = [this](QByteArrayView buffer, Direction direction) {
-        ParserBufferChange(buffer, direction);
+    // The receive-buffer box reads the pending bytes itself when it next
+    // draws: a hand-over only tells it that they changed.
+    eRxBuffer->setSource([this] {
+        return TRxBufferBox::Pending{parser().pending(Direction::Rx),
+                                     parser().pendingOffset(Direction::Rx)};
+    });
+    parser().onBufferChange = [this](QByteArrayView, Direction direction) {
+        if (direction == Direction::Rx)
+            eRxBuffer->markChanged();
     };
 
     // The editor's packets and the presets are written without force.
@@ -585,12 +592,6 @@ void TfMainTarvelTerm::bRepeatClick()
 void TfMainTarvelTerm::pmiMoveUpClick()
 {
     m_session->FlushReceived();
-}
-
-void TfMainTarvelTerm::ParserBufferChange(QByteArrayView buffer, Direction direction)
-{
-    if (direction == Direction::Rx)
-        eRxBuffer->showBuffer(buffer, parser().pendingOffset(Direction::Rx));
 }
 
 void TfMainTarvelTerm::StatusBarDblClick(int panel)

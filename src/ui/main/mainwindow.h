@@ -112,7 +112,6 @@ private:
     void buildRightMenus();
 
     void mimViewClick();
-    void ParserBufferChange(QByteArrayView buffer, Direction direction);
     void StatusBarDblClick(int panel);
     void reopenLastConnection();
     void restoreView(const pugi::xml_node &root);
