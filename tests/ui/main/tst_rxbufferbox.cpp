@@ -67,6 +67,11 @@ struct BoxFixture
         box.viewport()->installEventFilter(&counter);
         box.show();
     }
+    // Shown and active: a window that becomes active is drawn again.
+    [[nodiscard]] bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&box) && QTest::qWaitForWindowActive(&box);
+    }
     [[nodiscard]] QScrollBar *bar() const { return box.verticalScrollBar(); }
     // The bytes handed over in `chunks` hand-overs.
     void handOver(const QByteArray &bytes, int chunks = 1)
@@ -123,7 +128,7 @@ private slots:
     void handOversBetweenRefreshesCostOneRedraw()
     {
         BoxFixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
+        QVERIFY(f.ready());
         // A long frame waits for its end.
         f.handOver(counting(27'000));
         QTRY_VERIFY(f.bar()->maximum() > 0);
@@ -147,7 +152,7 @@ private slots:
     void growthBelowTheViewIsNotDrawn()
     {
         BoxFixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
+        QVERIFY(f.ready());
         f.handOver(counting(27'000));
         QTRY_VERIFY(f.bar()->maximum() > 0);
         f.bar()->setValue(0);
@@ -208,7 +213,7 @@ private slots:
         QFETCH(QList<Step>, steps);
         QFETCH(QString, text);
         BoxFixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
+        QVERIFY(f.ready());
         for (const Step &step : steps) {
             step(f);
             // The refresh has come once every byte is in the scroll range.
@@ -222,7 +227,7 @@ private slots:
     void selectionIsCopied()
     {
         BoxFixture f;
-        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
+        QVERIFY(f.ready());
         TRxBufferBox &box = f.box;
         f.handOver(QByteArray::fromHex("2A61000801"));
         const int pair = box.fontMetrics().horizontalAdvance(u"00 "_s);
