@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-using std::chrono::steady_clock;
+TRepeatSender::TRepeatSender(QObject *parent) : TRepeatSender(SystemClock(), parent) {}
 
-TRepeatSender::TRepeatSender(QObject *parent) : QObject(parent)
+TRepeatSender::TRepeatSender(TClock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock), m_alarm(clock.newAlarm(this))
 {
-    m_timer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % of its interval late, a whole
-    // period's error at 10 ms.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TRepeatSender::fire);
+    connect(m_alarm, &TAlarm::rang, this, &TRepeatSender::fire);
 }
 
 void TRepeatSender::start(std::chrono::milliseconds period, int count)
@@ -20,9 +17,9 @@ void TRepeatSender::start(std::chrono::milliseconds period, int count)
     m_fired = 0;
     m_tick = 0;
     m_running = true;
-    m_origin = steady_clock::now();
+    m_origin = m_clock.now();
     // The first firing comes from the event loop too, once the caller is done.
-    m_timer.start(0);
+    m_alarm->start(std::chrono::nanoseconds(0));
 }
 
 void TRepeatSender::stop()
@@ -30,7 +27,7 @@ void TRepeatSender::stop()
     if (!m_running)
         return;
     m_running = false;
-    m_timer.stop();
+    m_alarm->stop();
     emit stopped();
 }
 
@@ -39,7 +36,7 @@ void TRepeatSender::fire()
     ++m_fired;
     emit fired();
     // A receiver may have stopped or restarted it.
-    if (!m_running || m_timer.isActive())
+    if (!m_running || m_alarm->isActive())
         return;
     if (m_count > 0 && m_fired >= m_count) {
         stop();
@@ -50,13 +47,10 @@ void TRepeatSender::fire()
 
 void TRepeatSender::scheduleNext()
 {
-    const steady_clock::time_point now = steady_clock::now();
+    const TClock::TimePoint now = m_clock.now();
     ++m_tick;
     if (now - (m_origin + m_tick * m_period) > CatchUpLimit)
         m_tick = (now - m_origin) / m_period + 1;
-    const auto remaining = m_origin + m_tick * m_period - now;
-    // Rounded up: the timer never fires before its deadline. A deadline
-    // passed already fires on the next turn of the event loop.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
-    m_timer.start(std::max(wait, std::chrono::milliseconds(0)));
+    // A deadline passed already rings on the next turn of the event loop.
+    m_alarm->start(m_origin + m_tick * m_period - now);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
 // Fires at once and then once per period until stopped or until it fired
-// the number of times asked for. Each firing is scheduled against a steady
-// clock from the start, not from the previous firing, so that the late
+// the number of times asked for. Each firing is scheduled against the
+// clock's time from the start, not from the previous firing, so that the late
 // wake-ups of the timer do not add up: over many periods the mean period
 // is the one asked for. Firings missed while the event loop was held up
 // are made up one per turn of the loop, so that the window keeps
@@ -23,6 +24,7 @@ public:
     static constexpr std::chrono::milliseconds CatchUpLimit{1000};
 
     explicit TRepeatSender(QObject *parent = nullptr);
+    explicit TRepeatSender(TClock &clock, QObject *parent = nullptr);
 
     // `count` 0 repeats until stopped. A period outside the limits is
     // brought within them. Starting again restarts.
@@ -43,8 +45,9 @@ private:
     void fire();
     void scheduleNext();
 
-    QTimer m_timer;
-    std::chrono::steady_clock::time_point m_origin;
+    TClock &m_clock;
+    TAlarm *m_alarm;
+    TClock::TimePoint m_origin;
     std::chrono::milliseconds m_period{1000};
     // The index of the next firing's deadline, counted in periods from the origin.
     qint64 m_tick = 0;

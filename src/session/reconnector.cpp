@@ -7,12 +7,13 @@
 
 #include <utility>
 
-TReconnector::TReconnector(QObject *parent) : QObject(parent)
+TReconnector::TReconnector(QObject *parent) : TReconnector(SystemClock(), parent) {}
+
+TReconnector::TReconnector(TClock &clock, QObject *parent)
+    : QObject(parent), m_attemptAlarm(clock.newAlarm(this)), m_devicePoll(clock.newAlarm(this))
 {
-    m_attemptTimer.setSingleShot(true);
-    connect(&m_attemptTimer, &QTimer::timeout, this, &TReconnector::attemptDue);
-    m_devicePoll.setInterval(DevicePollMs);
-    connect(&m_devicePoll, &QTimer::timeout, this, &TReconnector::lookForDevice);
+    connect(m_attemptAlarm, &TAlarm::rang, this, &TReconnector::attemptDue);
+    connect(m_devicePoll, &TAlarm::rang, this, &TReconnector::pollDevice);
 }
 
 std::chrono::milliseconds TReconnector::pauseAfter(int failures) const
@@ -30,12 +31,19 @@ void TReconnector::waitForDevice(int comNumber)
         m_watcher = new TDeviceWatcher(this);
         connect(m_watcher, &TDeviceWatcher::changed, this, &TReconnector::lookForDevice);
     }
-    m_devicePoll.start();
+    m_waitingForDevice = true;
+    m_devicePoll->start(std::chrono::milliseconds(DevicePollMs));
+}
+
+void TReconnector::pollDevice()
+{
+    m_devicePoll->start(std::chrono::milliseconds(DevicePollMs));
+    lookForDevice();
 }
 
 void TReconnector::lookForDevice()
 {
-    if (!m_devicePoll.isActive())
+    if (!m_waitingForDevice)
         return;
     const QString path = SerialPortPath(m_comNumber);
     if (!path.isEmpty() && QFileInfo::exists(path))
@@ -44,11 +52,11 @@ void TReconnector::lookForDevice()
 
 QDateTime TReconnector::scheduleAttempt()
 {
-    if (!m_attemptTimer.isActive()) {
+    if (!m_attemptAlarm->isActive()) {
         const std::chrono::milliseconds pause = pauseAfter(m_failures++);
         m_active = true;
         m_nextAttempt = QDateTime::currentDateTime().addMSecs(pause.count());
-        m_attemptTimer.start(pause);
+        m_attemptAlarm->start(pause);
     }
     return m_nextAttempt;
 }
@@ -57,8 +65,9 @@ void TReconnector::stop()
 {
     m_active = false;
     m_failures = 0;
-    m_attemptTimer.stop();
-    m_devicePoll.stop();
+    m_attemptAlarm->stop();
+    m_waitingForDevice = false;
+    m_devicePoll->stop();
     // Stopping may come from within the watcher's own signal.
     if (m_watcher)
         std::exchange(m_watcher, nullptr)->deleteLater();

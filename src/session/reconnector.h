@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/clock.h"
+
 #include <QDateTime>
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -25,6 +26,7 @@ public:
     static constexpr int DevicePollMs = 1000;
 
     explicit TReconnector(QObject *parent = nullptr);
+    explicit TReconnector(TClock &clock, QObject *parent = nullptr);
 
     // Waits for the device of the serial port number; deviceMayBeBack()
     // whenever its path exists.
@@ -48,15 +50,17 @@ signals:
     void attemptDue();
 
 private:
+    void pollDevice();
     void lookForDevice();
 
     std::chrono::milliseconds m_pauseUnit = DefaultPauseUnit;
     bool m_active = false;
     int m_failures = 0;
     QDateTime m_nextAttempt;
-    QTimer m_attemptTimer;
+    TAlarm *m_attemptAlarm;
     int m_comNumber = 0;
-    QTimer m_devicePoll;
+    bool m_waitingForDevice = false;
+    TAlarm *m_devicePoll;
     // Made while waiting for a device only: it watches whole folders.
     TDeviceWatcher *m_watcher = nullptr;
 };

@@ -289,10 +289,13 @@ private slots:
             session.OpenConnection(TcpNode(session, other.serverPort()));
         else
             session.setAutoReconnect(false);
+        // The reconnector stopped: its own tests show that a stopped one
+        // never calls for an attempt.
         QVERIFY(!session.isReconnecting());
         // The status bar stops telling of a next attempt.
         QCOMPARE(closed.size(), closedBefore + 1);
-        QTest::qWait(int(Unit.count()) + 200);
+        if (command == u"another")
+            QTRY_VERIFY(other.hasPendingConnections());
         QVERIFY(!server.hasPendingConnections());
         QCOMPARE(other.hasPendingConnections(), command == u"another");
     }

@@ -152,8 +152,16 @@ void TfMainTarvelTerm::connectParts()
                 SetStatusText(GetText(Messages::DamagedTailDropped)
                                   .replace(QStringLiteral("%d"), QString::number(bytes)));
             });
-    connect(m_session, &TTerminalSession::pendingChanged, this,
-            &TfMainTarvelTerm::ParserBufferChange);
+    // The receive-buffer box reads the pending bytes itself when it next
+    // draws: a hand-over only tells it that they changed.
+    eRxBuffer->setSource([this] {
+        return TRxBufferBox::Pending{m_session->pending(Direction::Rx),
+                                     m_session->pendingOffset(Direction::Rx)};
+    });
+    connect(m_session, &TTerminalSession::pendingChanged, this, [this](Direction direction) {
+        if (direction == Direction::Rx)
+            eRxBuffer->markChanged();
+    });
 
     // The editor's packets and the presets are written without force.
     connect(frPaket1, &TfrPaket::sendRequested, this,
@@ -586,13 +594,6 @@ void TfMainTarvelTerm::bRepeatClick()
 void TfMainTarvelTerm::pmiMoveUpClick()
 {
     m_session->FlushReceived();
-}
-
-void TfMainTarvelTerm::ParserBufferChange(Direction direction)
-{
-    if (direction == Direction::Rx)
-        eRxBuffer->showBuffer(m_session->pending(Direction::Rx),
-                              m_session->pendingOffset(Direction::Rx));
 }
 
 void TfMainTarvelTerm::StatusBarDblClick(int panel)

@@ -114,7 +114,6 @@ private:
     void buildRightMenus();
 
     void mimViewClick();
-    void ParserBufferChange(Direction direction);
     void StatusBarDblClick(int panel);
     void reopenLastConnection();
     void restoreView(const pugi::xml_node &root);

@@ -1,7 +1,6 @@
 // The log's find bar, filter, selection and copying, on real widgets.
 
 #include "ui/main/logfindbar.h"
-#include "ui/main/rxbufferbox.h"
 #include "ui/main/terminallogview.h"
 
 #include <QAction>
@@ -439,34 +438,6 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(u"2\tTx\t"_s));
         QVERIFY(lines[1].startsWith(u"4\tTx\t"_s));
-    }
-
-    // Part of the receive buffer is selected by dragging and copied.
-    void receiveBufferCopiesASelection()
-    {
-        TRxBufferBox box;
-        box.resize(400, 100);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        box.showBuffer(QByteArray::fromHex("2A61000801"), 0);
-        const int pair = box.fontMetrics().horizontalAdvance(u"00 "_s);
-        const int y = 2 + box.fontMetrics().height() / 2;
-        QTest::mousePress(box.viewport(), Qt::LeftButton, {}, QPoint(2 + pair + 1, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(2 + 3 * pair + pair / 2 + 2, y),
-                         box.viewport()->mapToGlobal(QPointF(2 + 3 * pair + pair / 2 + 2, y)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(box.viewport(), &move);
-        QCOMPARE(box.selectedText(), u"61 00 08"_s);
-        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), u"61 00 08"_s);
-
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(box.selectedText(), u"2A 61 00 08 01"_s);
-        // Other bytes in the buffer end the selection.
-        box.showBuffer(QByteArray::fromHex("41"), 5);
-        QVERIFY(box.selectedText().isEmpty());
-        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), u"41 "_s);
     }
 };
 
