@@ -84,7 +84,7 @@ void readPresets(const pugi::xml_node &root)
     if (const pugi::xml_node first = presets.find_child(
             [](const pugi::xml_node &node) { return IsElementOfKind(node, GroupName); })) {
         MoveElement(first, GroupName, 1);
-        FUZZ_CHECK(Contains(presets, first));
+        FUZZ_CHECK(first.parent() == presets);
     }
 }
 
