@@ -82,27 +82,4 @@ bool MoveElement(pugi::xml_node element, const char *kind, int direction)
                          : bool(parent.insert_move_after(element, neighbour));
 }
 
-// The element that follows `node` in document order below `ancestor`.
-pugi::xml_node NextBelow(const pugi::xml_node &ancestor, pugi::xml_node node)
-{
-    if (const pugi::xml_node child = node.first_child())
-        return child;
-    while (node != ancestor && !node.next_sibling())
-        node = node.parent();
-    return node == ancestor ? pugi::xml_node() : node.next_sibling();
-}
-
-// A loop rather than recursion: a file may nest elements deeper than the
-// stack could follow.
-bool Contains(const pugi::xml_node &ancestor, const pugi::xml_node &element)
-{
-    if (!element || !ancestor)
-        return false;
-    for (pugi::xml_node node = ancestor.first_child(); node; node = NextBelow(ancestor, node)) {
-        if (node == element)
-            return true;
-    }
-    return false;
-}
-
 } // namespace PresetStore

@@ -52,9 +52,4 @@ pugi::xml_node MovePresetToGroup(pugi::xml_node presets, pugi::xml_node preset,
 // is no such sibling.
 bool MoveElement(pugi::xml_node element, const char *kind, int direction);
 
-// Whether `element` still hangs in the tree below `ancestor`. The search
-// runs down from the ancestor and never touches the element itself, so a
-// handle whose element was removed meanwhile is safe to ask about.
-[[nodiscard]] bool Contains(const pugi::xml_node &ancestor, const pugi::xml_node &element);
-
 } // namespace PresetStore

@@ -1,10 +1,12 @@
 #include "connectionnode.h"
 
+#include "core/apperror.h"
 #include "core/xmlattribute.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 
 namespace Connection {
 
@@ -132,18 +134,159 @@ QChar ParityLetter(Parity parity)
     return u'N';
 }
 
-SerialSettings ReadSerialSettings(const pugi::xml_node &node)
+namespace {
+
+// A number of the node, listed as unreadable when it is no number.
+std::optional<int> readNumber(const pugi::xml_node &node, const char *name, int fallback,
+                              ConnectionSettings &settings)
 {
-    SerialSettings settings;
-    settings.port = VariantToInt(ReadAttribute(node, "port", -1));
-    settings.baudRate = VariantToInt(ReadAttribute(node, "baudrate", QStringLiteral("9600")));
-    const int dataBits = VariantToInt(ReadAttribute(node, "databits", 8));
-    if (dataBits >= 4 && dataBits <= 8)
-        settings.dataBits = dataBits;
+    if (!hasAttribute(node, name))
+        return fallback;
+    const QString value = QString::fromUtf8(node.attribute(name).value());
+    bool ok = false;
+    const int number = value.trimmed().toInt(&ok);
+    if (ok)
+        return number;
+    settings.unreadable.push_back({QString::fromLatin1(name), value});
+    return std::nullopt;
+}
+
+LinkStatus statusFromText(const QString &value)
+{
+    if (value == u"connecting")
+        return LinkStatus::Connecting;
+    if (value == u"ok")
+        return LinkStatus::Ok;
+    if (value == u"error")
+        return LinkStatus::Error;
+    return LinkStatus::Untried;
+}
+
+QString statusText(LinkStatus status)
+{
+    switch (status) {
+    case LinkStatus::Connecting:
+        return QStringLiteral("connecting");
+    case LinkStatus::Ok:
+        return QStringLiteral("ok");
+    case LinkStatus::Error:
+        return QStringLiteral("error");
+    case LinkStatus::Untried:
+        break;
+    }
+    return {};
+}
+
+void removeAttributes(pugi::xml_node node, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        node.remove_attribute(name);
+}
+
+} // namespace
+
+ConnectionSettings ReadConnection(const pugi::xml_node &node)
+{
+    ConnectionSettings settings;
+    settings.kind = KindOf(node);
+    const std::optional<int> port = readNumber(node, "port", -1, settings);
+    settings.comNumber = port.value_or(-1);
+    if (hasAttribute(node, "port"))
+        settings.tcpPort = port;
+    settings.baudRate = readNumber(node, "baudrate", 9600, settings);
+    settings.dataBits = readNumber(node, "databits", 8, settings).value_or(8);
     settings.parity = ParityFromText(text(node, "parity", ParityItems.first()));
     settings.stopBits = StopBitsFromText(text(node, "stopbits", StopBitsItems.first()));
     settings.flowControl = FlowControlFromText(text(node, "flowcontrol", FlowControlItems.first()));
+    settings.address = text(node, "ip", QString());
+    settings.status = statusFromText(text(node, "status", QString()));
     return settings;
+}
+
+void WriteConnection(pugi::xml_node node, const ConnectionSettings &settings)
+{
+    switch (settings.kind) {
+    case Kind::Tcp:
+        WriteAttribute(node, "type", QStringLiteral("TCP"));
+        if (settings.tcpPort)
+            WriteAttribute(node, "port", *settings.tcpPort);
+        else
+            node.remove_attribute("port");
+        WriteAttribute(node, "ip", settings.address);
+        removeAttributes(node, {"baudrate", "databits", "parity", "stopbits", "flowcontrol"});
+        break;
+    case Kind::Serial:
+        WriteAttribute(node, "type", QStringLiteral("serial"));
+        WriteAttribute(node, "port", settings.comNumber);
+        // A rate left empty in the dialog is written empty.
+        WriteAttribute(node, "baudrate",
+                       settings.baudRate ? QString::number(*settings.baudRate) : QString());
+        WriteAttribute(node, "databits", settings.dataBits);
+        WriteAttribute(node, "parity", ParityItems.at(int(settings.parity)));
+        WriteAttribute(node, "stopbits", StopBitsItems.at(int(settings.stopBits)));
+        WriteAttribute(node, "flowcontrol", FlowControlItems.at(int(settings.flowControl)));
+        node.remove_attribute("ip");
+        break;
+    case Kind::Other:
+        break;
+    }
+    if (settings.status == LinkStatus::Untried)
+        node.remove_attribute("status");
+    else
+        WriteAttribute(node, "status", statusText(settings.status));
+}
+
+void RequireNumbers(const ConnectionSettings &settings)
+{
+    if (!settings.unreadable.empty())
+        throw ConversionError::invalidInteger(settings.unreadable.front().text);
+}
+
+std::optional<QString> UnreadableText(const ConnectionSettings &settings, QStringView attribute)
+{
+    for (const UnreadableNumber &number : settings.unreadable) {
+        if (number.attribute == attribute)
+            return number.text;
+    }
+    return std::nullopt;
+}
+
+bool SameLink(const ConnectionSettings &a, const ConnectionSettings &b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case Kind::Tcp:
+        return a.address == b.address && a.tcpPort == b.tcpPort;
+    case Kind::Serial:
+        return a.comNumber == b.comNumber && a.baudRate == b.baudRate && a.dataBits == b.dataBits &&
+               a.parity == b.parity && a.stopBits == b.stopBits && a.flowControl == b.flowControl;
+    case Kind::Other:
+        break;
+    }
+    return false;
+}
+
+bool StoredAsWritten(const pugi::xml_node &node, const ConnectionSettings &settings)
+{
+    if (settings.kind == Kind::Other)
+        return false;
+    ConnectionSettings link = settings;
+    link.status = LinkStatus::Untried;
+    pugi::xml_document scratch;
+    pugi::xml_node written = scratch.append_child("connection");
+    WriteConnection(written, link);
+    for (const pugi::xml_attribute &attribute : written.attributes()) {
+        const char *name = attribute.name();
+        // Port numbers have always been compared as numbers.
+        const bool matches =
+            qstrcmp(name, "port") == 0
+                ? equalsNumber(node, name, attribute.as_int())
+                : equalsAttribute(node, name, QString::fromUtf8(attribute.value()));
+        if (!matches)
+            return false;
+    }
+    return true;
 }
 
 double DayCount(const QDateTime &local)
@@ -192,66 +335,58 @@ QString HistoryDisplayText(const pugi::xml_node &node)
 
 TNodeHistoryObject MakeHistoryEntry(const pugi::xml_node &node)
 {
-    const Kind kind = KindOf(node);
-    return {ReadTime(node), node, HistoryDisplayText(node),
-            kind == Kind::Tcp ? Kind::Tcp : Kind::Serial};
+    TNodeHistoryObject entry{ReadTime(node), HistoryDisplayText(node), ReadConnection(node)};
+    entry.asWritten = StoredAsWritten(node, entry.settings);
+    return entry;
+}
+
+std::vector<pugi::xml_node> ConnectionNodes(const pugi::xml_node &root)
+{
+    std::vector<pugi::xml_node> nodes;
+    for (const pugi::xml_node &node : root.children()) {
+        if (IsConnectionNode(node))
+            nodes.push_back(node);
+    }
+    return nodes;
 }
 
 std::vector<TNodeHistoryObject> HistoryEntries(const pugi::xml_node &root)
 {
     std::vector<TNodeHistoryObject> entries;
-    for (const pugi::xml_node &node : root.children()) {
-        if (IsConnectionNode(node))
-            entries.push_back(MakeHistoryEntry(node));
-    }
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const TNodeHistoryObject &a, const TNodeHistoryObject &b) { return a.time > b.time; });
+    for (const pugi::xml_node &node : ConnectionNodes(root))
+        entries.push_back(MakeHistoryEntry(node));
     return entries;
 }
 
-pugi::xml_node FindConnection(const pugi::xml_node &root, const Choice &choice)
+int HistoryIndexOf(const pugi::xml_node &root, const pugi::xml_node &node)
 {
-    for (const pugi::xml_node &node : root.children()) {
-        if (!IsConnectionNode(node))
-            continue;
-        const bool matches = choice.tcp
-                                 ? equalsAttribute(node, "type", QStringLiteral("TCP")) &&
-                                       equalsAttribute(node, "ip", choice.host) &&
-                                       equalsNumber(node, "port", choice.tcpPort)
-                                 : equalsAttribute(node, "type", QStringLiteral("serial")) &&
-                                       equalsNumber(node, "port", choice.serialPort) &&
-                                       equalsAttribute(node, "baudrate", choice.baudRate) &&
-                                       equalsAttribute(node, "databits", choice.dataBits) &&
-                                       equalsAttribute(node, "parity", choice.parity) &&
-                                       equalsAttribute(node, "stopbits", choice.stopBits) &&
-                                       equalsAttribute(node, "flowcontrol", choice.flowControl);
-        if (matches)
+    if (!node)
+        return -1;
+    const std::vector<pugi::xml_node> nodes = ConnectionNodes(root);
+    const auto found = std::find(nodes.begin(), nodes.end(), node);
+    return found == nodes.end() ? -1 : int(found - nodes.begin());
+}
+
+std::vector<std::size_t> NewestFirst(const std::vector<TNodeHistoryObject> &entries)
+{
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&entries](std::size_t a, std::size_t b) {
+        return entries[a].time > entries[b].time;
+    });
+    return order;
+}
+
+pugi::xml_node FindConnection(const pugi::xml_node &root, const ConnectionSettings &settings)
+{
+    for (const pugi::xml_node &node : ConnectionNodes(root)) {
+        if (StoredAsWritten(node, settings))
             return node;
     }
     return {};
 }
 
 namespace {
-
-pugi::xml_node appendConnection(pugi::xml_node root, const Choice &choice)
-{
-    pugi::xml_node node = root.append_child("connection");
-    if (choice.tcp) {
-        WriteAttribute(node, "type", QStringLiteral("TCP"));
-        WriteAttribute(node, "port", choice.tcpPort);
-        WriteAttribute(node, "ip", choice.host);
-    } else {
-        WriteAttribute(node, "type", QStringLiteral("serial"));
-        WriteAttribute(node, "port", choice.serialPort);
-        WriteAttribute(node, "baudrate", choice.baudRate);
-        WriteAttribute(node, "databits", choice.dataBits);
-        WriteAttribute(node, "parity", choice.parity);
-        WriteAttribute(node, "stopbits", choice.stopBits);
-        WriteAttribute(node, "flowcontrol", choice.flowControl);
-    }
-    return node;
-}
 
 // Keeps the history at ten entries: the entry with the oldest time goes.
 void removeOldestBeyondTen(pugi::xml_node root)
@@ -271,13 +406,17 @@ void removeOldestBeyondTen(pugi::xml_node root)
 
 } // namespace
 
-pugi::xml_node ConfirmConnection(pugi::xml_node root, const Choice &choice, const QDateTime &now)
+pugi::xml_node ConfirmConnection(pugi::xml_node root, const ConnectionSettings &settings,
+                                 const QDateTime &now)
 {
-    pugi::xml_node node = FindConnection(root, choice);
+    pugi::xml_node node = FindConnection(root, settings);
     if (!node) {
-        if (choice.tcp && choice.host.isEmpty())
+        if (settings.kind == Kind::Tcp && settings.address.isEmpty())
             return {};
-        node = appendConnection(root, choice);
+        node = root.append_child("connection");
+        ConnectionSettings link = settings;
+        link.status = LinkStatus::Untried;
+        WriteConnection(node, link);
         removeOldestBeyondTen(root);
     }
     WriteAttribute(node, "time", DayCountText(DayCount(now)));
@@ -287,9 +426,8 @@ pugi::xml_node ConfirmConnection(pugi::xml_node root, const Choice &choice, cons
 pugi::xml_node LastGoodConnection(const pugi::xml_node &root)
 {
     pugi::xml_node candidate;
-    for (const pugi::xml_node &node : root.children()) {
-        const QString status = ReadAttribute(node, "status", QStringLiteral("false")).toString();
-        if (!IsConnectionNode(node) || status != u"ok")
+    for (const pugi::xml_node &node : ConnectionNodes(root)) {
+        if (ReadConnection(node).status != LinkStatus::Ok)
             continue;
         if (!candidate || timeText(candidate) < timeText(node))
             candidate = node;

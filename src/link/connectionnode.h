@@ -72,18 +72,76 @@ inline const QStringList FlowControlItems = {QStringLiteral("Žádné"), QString
 [[nodiscard]] int DataBitsItem(const QString &text);
 [[nodiscard]] QChar ParityLetter(Parity parity);
 
-// The settings a serial port takes from a node.
-struct SerialSettings
+// How the last attempt to open a link went, as its node records it.
+enum class LinkStatus
 {
-    int port = -1;
-    int baudRate = 9600;
-    std::optional<int> dataBits; // 4 to 8; nothing leaves the port's own
+    Untried,
+    Connecting,
+    Ok,
+    Error
+};
+
+// A number of a node that is no number: the attribute and its text, so
+// that whoever needs the number can say which.
+struct UnreadableNumber
+{
+    QString attribute;
+    QString text;
+    friend bool operator==(const UnreadableNumber &, const UnreadableNumber &) = default;
+};
+
+// The settings of one link as its connection node holds them, with the
+// defaults every reader has taken for what the node leaves out. Serial and
+// TCP values are both read from any node; `kind` says which apply.
+struct ConnectionSettings
+{
+    Kind kind = Kind::Other;
+
+    // Serial line.
+    int comNumber = -1; // -1 when the node names no port
+    // Nothing when the node's rate is no number: the dialog's rate left empty.
+    std::optional<int> baudRate = 9600;
+    int dataBits = 8; // a port takes 4 to 8; any other number leaves its own
     Parity parity = Parity::None;
     StopBits stopBits = StopBits::One;
     FlowControl flowControl = FlowControl::None;
+
+    // TCP: the address as typed (a numeric IPv4 address) and the port.
+    QString address;
+    std::optional<int> tcpPort; // nothing when the node names none (opening takes 2048)
+
+    LinkStatus status = LinkStatus::Untried;
+
+    // The numbers the node holds that are no numbers, in the order port,
+    // baudrate, databits. Such a link cannot be opened.
+    std::vector<UnreadableNumber> unreadable;
+
+    friend bool operator==(const ConnectionSettings &, const ConnectionSettings &) = default;
 };
-// Throws ConversionError when port, baud rate or data bits are not numbers.
-[[nodiscard]] SerialSettings ReadSerialSettings(const pugi::xml_node &node);
+
+// The one place where a connection node becomes settings. Never throws: a
+// number that cannot be read is listed in `unreadable`.
+[[nodiscard]] ConnectionSettings ReadConnection(const pugi::xml_node &node);
+// Makes the node hold the settings as the connection dialog writes them: a
+// TCP node `type`, `port`, `ip`; a serial node `type`, `port`, `baudrate`,
+// `databits`, `parity`, `stopbits`, `flowcontrol`, each in that order when
+// new; then `status` unless untried. Attributes of the other kind go. A
+// node of another kind keeps its own and gets only its status.
+void WriteConnection(pugi::xml_node node, const ConnectionSettings &settings);
+// Throws ConversionError, as reading the number did before, for the first
+// number of the settings that is no number; does nothing when all are.
+void RequireNumbers(const ConnectionSettings &settings);
+// The text of the attribute when it is among the unreadable numbers.
+[[nodiscard]] std::optional<QString> UnreadableText(const ConnectionSettings &settings,
+                                                    QStringView attribute);
+
+// Whether both describe the same link: the kind and that kind's values.
+// The status and unreadable texts do not count.
+[[nodiscard]] bool SameLink(const ConnectionSettings &a, const ConnectionSettings &b);
+// Whether the node holds the settings exactly as WriteConnection writes
+// them: every attribute there with the same text, the port as a number. A
+// missing attribute never matches; a node of another kind matches nothing.
+[[nodiscard]] bool StoredAsWritten(const pugi::xml_node &node, const ConnectionSettings &settings);
 
 // Days since 30 December 1899, with the time of day as the fraction.
 [[nodiscard]] double DayCount(const QDateTime &local);
@@ -97,40 +155,45 @@ struct SerialSettings
 // The line of the history list for a node.
 [[nodiscard]] QString HistoryDisplayText(const pugi::xml_node &node);
 
-// One entry of the history list.
+// One entry of the connection history, as the dialog shows it.
 struct TNodeHistoryObject
 {
     double time = 0;
-    pugi::xml_node node;
     QString text;
-    Kind kind = Kind::Serial;
+    ConnectionSettings settings;
+    // Whether the node holds its settings as the dialog writes them: only
+    // then do equal settings in the dialog find it.
+    bool asWritten = false;
+
+    // The kind the line shows: a node of another kind shows as serial.
+    [[nodiscard]] Kind lineKind() const
+    {
+        return settings.kind == Kind::Tcp ? Kind::Tcp : Kind::Serial;
+    }
 };
 [[nodiscard]] TNodeHistoryObject MakeHistoryEntry(const pugi::xml_node &node);
 
-// The history entries of a root, newest first; equal times keep document order.
+// The connection nodes of a root, in document order.
+[[nodiscard]] std::vector<pugi::xml_node> ConnectionNodes(const pugi::xml_node &root);
+// Their history entries, in the same order.
 [[nodiscard]] std::vector<TNodeHistoryObject> HistoryEntries(const pugi::xml_node &root);
+// The place of the node among the connection nodes; -1 when it is none.
+[[nodiscard]] int HistoryIndexOf(const pugi::xml_node &root, const pugi::xml_node &node);
+// The entries' places in the order the history lists them: newest first,
+// equal times in document order.
+[[nodiscard]] std::vector<std::size_t> NewestFirst(const std::vector<TNodeHistoryObject> &entries);
 
-// The settings chosen in the connection dialog, as the texts of its items.
-struct Choice
-{
-    bool tcp = false;
-    QString host;
-    int tcpPort = 0;
-    int serialPort = 1;
-    QString baudRate = QStringLiteral("9600");
-    QString dataBits = QStringLiteral("8");
-    QString parity = ParityItems.first();
-    QString stopBits = StopBitsItems.first();
-    QString flowControl = FlowControlItems.first();
-};
+// The first connection node of the root that holds the settings as
+// written, or none.
+[[nodiscard]] pugi::xml_node FindConnection(const pugi::xml_node &root,
+                                            const ConnectionSettings &settings);
 
-// The first node of the root that matches the choice, or none.
-[[nodiscard]] pugi::xml_node FindConnection(const pugi::xml_node &root, const Choice &choice);
-
-// Confirms a choice: reuses the matching node or appends a new one (the
-// history keeps at most ten; the oldest goes), and stamps its time. Returns
-// the node, or none for a TCP choice without a host.
-pugi::xml_node ConfirmConnection(pugi::xml_node root, const Choice &choice, const QDateTime &now);
+// Confirms settings chosen in the dialog: reuses the first node that holds
+// them or appends a new one (the history keeps at most ten; the oldest
+// goes), and stamps its time. Returns the node, or none for TCP settings
+// without an address that no node holds.
+pugi::xml_node ConfirmConnection(pugi::xml_node root, const ConnectionSettings &settings,
+                                 const QDateTime &now);
 
 // The connection to reopen at start: the newest whose last opening went
 // well, the first of equal times; none when there is no such node.

@@ -395,11 +395,12 @@ void ApplyConnectionToPort(TSerialPort &port, const pugi::xml_node &node)
 {
     if (!node)
         return;
-    const Connection::SerialSettings settings = Connection::ReadSerialSettings(node);
-    port.setComNumber(settings.port);
-    port.setBaudRate(settings.baudRate);
-    if (settings.dataBits)
-        port.setDataBits(*settings.dataBits);
+    const Connection::ConnectionSettings settings = Connection::ReadConnection(node);
+    Connection::RequireNumbers(settings);
+    port.setComNumber(settings.comNumber);
+    port.setBaudRate(settings.baudRate.value_or(9600));
+    if (settings.dataBits >= 4 && settings.dataBits <= 8)
+        port.setDataBits(settings.dataBits);
     port.setParity(settings.parity);
     port.setStopBits(settings.stopBits);
     port.setFlowControl(settings.flowControl);

@@ -121,40 +121,6 @@ private slots:
         QCOMPARE(PresetStore::MoveElement(element, PresetStore::GroupName, direction), moved);
         QCOMPARE(listing(presets), order);
     }
-
-    // A handle whose element was removed is recognised without touching it.
-    void containsOnlyLiveElements()
-    {
-        pugi::xml_document document;
-        pugi::xml_node presets = parse(document, R"(<presets>
-            <group caption="A"><preset caption="p"/></group></presets>)");
-        pugi::xml_node group = presets.first_child();
-        const pugi::xml_node preset = group.first_child();
-        QVERIFY(PresetStore::Contains(presets, preset));
-        QVERIFY(!PresetStore::Contains(group, group));
-        presets.remove_child(group);
-        QVERIFY(!PresetStore::Contains(presets, preset));
-        QVERIFY(!PresetStore::Contains(presets, pugi::xml_node()));
-    }
-
-    // A file may nest elements deeper than any stack could follow; the
-    // search reaches the bottom and climbs back out all the same.
-    void containsBelowDeepNesting()
-    {
-        constexpr int Depth = 1'000'000;
-        const QByteArray content = "<presets>" + QByteArray("<group>").repeated(Depth) +
-                                   QByteArray("</group>").repeated(Depth) + "<preset/></presets>";
-        pugi::xml_document document;
-        QVERIFY(document.load_buffer(content.constData(), std::size_t(content.size())));
-        const pugi::xml_node presets = document.first_child();
-        pugi::xml_node deepest = presets.first_child();
-        while (deepest.first_child())
-            deepest = deepest.first_child();
-
-        QVERIFY(PresetStore::Contains(document, deepest));
-        QVERIFY(PresetStore::Contains(document, presets.last_child()));
-        QVERIFY(!PresetStore::Contains(presets.first_child(), presets.last_child()));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPresetStore)

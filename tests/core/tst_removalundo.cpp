@@ -33,17 +33,18 @@ class TestRemovalUndo : public QObject
 private slots:
     // Removals taken back in reverse order give the document back byte for
     // byte, whichever element (first, middle, last, a group holding one
-    // removed before) went.
+    // removed before) went; each comes back with its keys. Each removal is
+    // "element|parent", both as paths.
     void undoRestoresTheSamePlace_data()
     {
         QTest::addColumn<QStringList>("removed");
-        QTest::newRow("middle preset") << QStringList{"//preset[@caption='a2']"};
-        QTest::newRow("first and last preset")
-            << QStringList{"//preset[@caption='a1']", "//preset[@caption='a3']"};
+        QTest::newRow("middle preset") << QStringList{"//preset[@caption='a2']|//group[1]"};
+        QTest::newRow("first and last preset") << QStringList{"//preset[@caption='a1']|//group[1]",
+                                                              "//preset[@caption='a3']|//group[1]"};
         QTest::newRow("a preset, then its group")
-            << QStringList{"//preset[@caption='a2']", "//group[@caption='A']"};
+            << QStringList{"//preset[@caption='a2']|//group[1]", "//group[1]|/root/presets"};
         QTest::newRow("last group, then the only child of the root")
-            << QStringList{"//group[@caption='B']", "/root/presets"};
+            << QStringList{"//group[@caption='B']|/root/presets", "/root/presets|/root"};
     }
     void undoRestoresTheSamePlace()
     {
@@ -52,28 +53,41 @@ private slots:
         QVERIFY(document.load_string(Presets));
         const QByteArray original = text(document);
         RemovalUndo undo;
-        for (const QString &xpath : removed)
-            QVERIFY(undo.remove(select(document, xpath.toUtf8().constData())));
+        for (quint64 key = 1; key <= quint64(removed.size()); ++key) {
+            const QByteArray element = removed.at(qsizetype(key) - 1).section(u'|', 0, 0).toUtf8();
+            QVERIFY(
+                undo.remove(select(document, element.constData()), key, {key * 10, key * 10 + 1}));
+        }
         QVERIFY(text(document) != original);
-        for (qsizetype n = 0; n < removed.size(); ++n)
-            QVERIFY(undo.undo(document));
+        for (quint64 key = quint64(removed.size()); key > 0; --key) {
+            const std::unique_ptr<RemovalUndo::Removal> removal = undo.takeLast();
+            QVERIFY(removal);
+            QCOMPARE(removal->parent, key);
+            QCOMPARE(removal->keys, (std::vector<quint64>{key * 10, key * 10 + 1}));
+            const QByteArray parent = removed.at(qsizetype(key) - 1).section(u'|', 1).toUtf8();
+            QVERIFY(removal->restoreInto(select(document, parent.constData())));
+        }
         QVERIFY(!undo.canUndo());
+        QVERIFY(!undo.takeLast());
         QCOMPARE(text(document), original);
     }
 
-    // A removal whose parent went meanwhile in a way that cannot be undone
-    // (another name now stands there) is dropped, not put somewhere else.
-    void goneParentDropsTheRemoval()
+    // A parent with fewer children than before takes the element last.
+    void fewerChildrenTakeItLast()
     {
         pugi::xml_document document;
         QVERIFY(document.load_string(Presets));
         RemovalUndo undo;
-        QVERIFY(undo.remove(select(document, "//preset[@caption='b1']")));
-        select(document, "/root/presets").remove_child(select(document, "//group[@caption='B']"));
-        QVERIFY(!undo.undo(document));
-        QVERIFY(!undo.canUndo());
-        QVERIFY(!undo.remove(pugi::xml_node()));
-        QVERIFY(!undo.undo(document));
+        pugi::xml_node group = select(document, "//group[@caption='A']");
+        QVERIFY(undo.remove(group.last_child(), 1, {}));
+        group.remove_child(group.first_child());
+        undo.takeLast()->restoreInto(group);
+        QCOMPARE(text(document), QByteArray("<root><presets><group caption=\"A\">"
+                                            "<preset caption=\"a2\"/><preset caption=\"a3\"/>"
+                                            "</group><note/><group caption=\"B\">"
+                                            "<preset caption=\"b1\"/></group></presets></root>"));
+        QVERIFY(!undo.remove(pugi::xml_node(), 0, {}));
+        QVERIFY(!undo.remove(document, 0, {}));
     }
 
     // Only the newest removals are kept.
@@ -85,11 +99,14 @@ private slots:
         for (std::size_t n = 0; n < removals; ++n)
             root.append_child("item");
         RemovalUndo undo;
+        quint64 key = 0;
         while (root.first_child())
-            undo.remove(root.first_child());
+            undo.remove(root.first_child(), 0, {++key});
         std::size_t restored = 0;
-        while (undo.undo(document))
+        while (const std::unique_ptr<RemovalUndo::Removal> removal = undo.takeLast()) {
+            QCOMPARE(removal->keys.front(), quint64(removals - restored));
             ++restored;
+        }
         QCOMPARE(restored, RemovalUndo::Depth);
     }
 };

@@ -57,8 +57,17 @@ void readConnections(const pugi::xml_node &root)
     for (const pugi::xml_node &node : root.children()) {
         if (!Connection::IsConnectionNode(node))
             continue;
-        readReporting([&] { (void)Connection::ReadSerialSettings(node); });
+        const Connection::ConnectionSettings settings = Connection::ReadConnection(node);
+        readReporting([&] { Connection::RequireNumbers(settings); });
         readReporting([&] { (void)Connection::HistoryDisplayText(node); });
+        // Written again, the settings read back as the same link.
+        if (settings.kind != Connection::Kind::Other) {
+            pugi::xml_document scratch;
+            const pugi::xml_node written = scratch.append_child("connection");
+            Connection::WriteConnection(written, settings);
+            FUZZ_CHECK(Connection::SameLink(Connection::ReadConnection(written), settings));
+            FUZZ_CHECK(Connection::StoredAsWritten(written, settings));
+        }
     }
 }
 
@@ -84,7 +93,7 @@ void readPresets(const pugi::xml_node &root)
     if (const pugi::xml_node first = presets.find_child(
             [](const pugi::xml_node &node) { return IsElementOfKind(node, GroupName); })) {
         MoveElement(first, GroupName, 1);
-        FUZZ_CHECK(Contains(presets, first));
+        FUZZ_CHECK(first.parent() == presets);
     }
 }
 

@@ -3,7 +3,11 @@
 
 #include <QTest>
 
+#include <sstream>
+
 using namespace Connection;
+
+Q_DECLARE_METATYPE(ConnectionSettings)
 
 namespace {
 pugi::xml_node parse(pugi::xml_document &document, const char *xml)
@@ -12,11 +16,28 @@ pugi::xml_node parse(pugi::xml_document &document, const char *xml)
     return document.document_element();
 }
 
-Choice serialChoice(int port)
+ConnectionSettings serialSettings(int port)
 {
-    Choice choice;
-    choice.serialPort = port;
-    return choice;
+    ConnectionSettings settings;
+    settings.kind = Kind::Serial;
+    settings.comNumber = port;
+    return settings;
+}
+
+ConnectionSettings tcpSettings(const QString &address, int port)
+{
+    ConnectionSettings settings;
+    settings.kind = Kind::Tcp;
+    settings.address = address;
+    settings.tcpPort = port;
+    return settings;
+}
+
+QByteArray rawText(const pugi::xml_node &node)
+{
+    std::ostringstream text;
+    node.print(text, "", pugi::format_raw);
+    return QByteArray::fromStdString(text.str());
 }
 } // namespace
 
@@ -69,26 +90,109 @@ private slots:
         QCOMPARE(DataBitsItem("x"), 4);
     }
 
-    void serialSettings()
+    // Every value with the default each reader has always taken; a number
+    // that is none is kept as written, and opening refuses it.
+    void readingANode()
     {
         pugi::xml_document document;
         const pugi::xml_node root = parse(document, R"(<r>
-            <CONNECTION type="serial" port="3" baudrate="14400" databits="9" parity="Sudá" stopbits="2" flowcontrol="Rts/Cts"/>
-            <connection type="serial"/>
-            <connection type="serial" port="x"/></r>)");
-        const SerialSettings custom = ReadSerialSettings(root.first_child());
-        QCOMPARE(custom.port, 3);
-        QCOMPARE(custom.baudRate, 14400);
-        QVERIFY(!custom.dataBits);
+            <CONNECTION type="serial" port="3" baudrate="14400" databits="9" parity="Sudá" stopbits="2" flowcontrol="Rts/Cts" status="ok"/>
+            <connection type="Serial"/>
+            <connection type="serial" port="x" baudrate="fast" databits=""/>
+            <connection type="tcp" ip="127.0.0.1" port=" 502 " status="connecting"/>
+            <connection type="TCP" status="weird"/></r>)");
+        const std::vector<pugi::xml_node> nodes = ConnectionNodes(root);
+        const ConnectionSettings custom = ReadConnection(nodes[0]);
+        QCOMPARE(custom.kind, Kind::Serial);
+        QCOMPARE(custom.comNumber, 3);
+        QCOMPARE(custom.baudRate, std::optional<int>(14400));
+        QCOMPARE(custom.dataBits, 9);
         QCOMPARE(custom.parity, Parity::Even);
         QCOMPARE(custom.stopBits, StopBits::Two);
         QCOMPARE(custom.flowControl, FlowControl::RtsCts);
+        QCOMPARE(custom.status, LinkStatus::Ok);
+        QVERIFY(custom.unreadable.empty());
 
-        const SerialSettings defaults = ReadSerialSettings(root.first_child().next_sibling());
-        QCOMPARE(defaults.port, -1);
-        QCOMPARE(defaults.baudRate, 9600);
-        QCOMPARE(defaults.dataBits, std::optional<int>(8));
-        QVERIFY_THROWS_EXCEPTION(ConversionError, (void)ReadSerialSettings(root.last_child()));
+        ConnectionSettings defaults;
+        defaults.kind = Kind::Serial;
+        QCOMPARE(ReadConnection(nodes[1]), defaults);
+
+        const ConnectionSettings unreadable = ReadConnection(nodes[2]);
+        QCOMPARE(unreadable.comNumber, -1);
+        QCOMPARE(unreadable.baudRate, std::nullopt);
+        QCOMPARE(unreadable.dataBits, 8);
+        QCOMPARE(
+            unreadable.unreadable,
+            (std::vector<UnreadableNumber>{{"port", "x"}, {"baudrate", "fast"}, {"databits", ""}}));
+        QCOMPARE(UnreadableText(unreadable, u"baudrate"), std::optional<QString>("fast"));
+        QVERIFY(!UnreadableText(custom, u"port"));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, RequireNumbers(unreadable));
+        try {
+            RequireNumbers(unreadable);
+        } catch (const ConversionError &error) {
+            QCOMPARE(error.message(), QString("'x' is not a valid integer value"));
+        }
+
+        const ConnectionSettings tcp = ReadConnection(nodes[3]);
+        QCOMPARE(tcp.kind, Kind::Tcp);
+        QCOMPARE(tcp.address, QString("127.0.0.1"));
+        QCOMPARE(tcp.tcpPort, std::optional<int>(502));
+        QCOMPARE(tcp.status, LinkStatus::Connecting);
+        const ConnectionSettings bare = ReadConnection(nodes[4]);
+        QCOMPARE(bare.tcpPort, std::nullopt);
+        QCOMPARE(bare.status, LinkStatus::Untried);
+    }
+
+    // Settings are written as the dialog always wrote them, and read back
+    // the same; the other kind's attributes go, the rest stays.
+    void writingANode_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<ConnectionSettings>("settings");
+        QTest::addColumn<QByteArray>("after");
+        ConnectionSettings serial = serialSettings(7);
+        serial.baudRate = 115200;
+        serial.dataBits = 7;
+        serial.parity = Parity::Mark;
+        serial.stopBits = StopBits::OneAndHalf;
+        serial.flowControl = FlowControl::DtrDsr;
+        QTest::newRow("new serial")
+            << QByteArray("<connection/>") << serial
+            << QByteArray(
+                   R"(<connection type="serial" port="7" baudrate="115200" databits="7" parity="Značka" stopbits="1,5" flowcontrol="Dtr/Dsr"/>)");
+        ConnectionSettings emptyRate = serialSettings(0);
+        emptyRate.baudRate = std::nullopt;
+        QTest::newRow("rate left empty")
+            << QByteArray("<connection/>") << emptyRate
+            << QByteArray(
+                   R"(<connection type="serial" port="0" baudrate="" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné"/>)");
+        QTest::newRow("new TCP") << QByteArray("<connection/>") << tcpSettings("127.0.0.1", 10001)
+                                 << QByteArray(
+                                        R"(<connection type="TCP" port="10001" ip="127.0.0.1"/>)");
+        ConnectionSettings failed = tcpSettings("127.0.0.2", 502);
+        failed.status = LinkStatus::Error;
+        QTest::newRow("serial becomes TCP")
+            << QByteArray(
+                   R"(<connection type="serial" port="3" baudrate="9600" databits="8" parity="Sudá" stopbits="1" flowcontrol="Žádné" time="45000" active="True"/>)")
+            << failed
+            << QByteArray(
+                   R"(<connection type="TCP" port="502" time="45000" active="True" ip="127.0.0.2" status="error"/>)");
+    }
+    void writingANode()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(ConnectionSettings, settings);
+        QFETCH(QByteArray, after);
+        pugi::xml_document document;
+        pugi::xml_node node = parse(document, before.constData());
+        WriteConnection(node, settings);
+        QCOMPARE(rawText(node), after);
+        ConnectionSettings read = ReadConnection(node);
+        read.unreadable.clear(); // an empty rate reads as a rate that is none
+        QCOMPARE(read.kind, settings.kind);
+        QVERIFY(SameLink(read, settings));
+        QCOMPARE(read.status, settings.status);
+        QVERIFY(StoredAsWritten(node, settings));
     }
 
     void displayText_data()
@@ -137,43 +241,52 @@ private slots:
         pugi::xml_node root = parse(document, "<tarvel_terminal><presets/></tarvel_terminal>");
         const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
         for (int port = 1; port <= 10; ++port)
-            QVERIFY(ConfirmConnection(root, serialChoice(port), start.addSecs(60 * port)));
+            QVERIFY(ConfirmConnection(root, serialSettings(port), start.addSecs(60 * port)));
         QCOMPARE(HistoryEntries(root).size(), 10u);
 
-        const pugi::xml_node again = ConfirmConnection(root, serialChoice(5), start.addSecs(3600));
+        const pugi::xml_node again =
+            ConfirmConnection(root, serialSettings(5), start.addSecs(3600));
         QCOMPARE(HistoryEntries(root).size(), 10u);
-        QCOMPARE(HistoryEntries(root).front().node, again);
+        QCOMPARE(ConnectionNodes(root).at(NewestFirst(HistoryEntries(root)).front()), again);
 
-        Choice tcp;
-        tcp.tcp = true;
-        tcp.host = "127.0.0.1";
-        tcp.tcpPort = 10001;
-        ConfirmConnection(root, tcp, start.addSecs(7200));
+        ConfirmConnection(root, tcpSettings("127.0.0.1", 10001), start.addSecs(7200));
         const auto entries = HistoryEntries(root);
+        const auto lines = NewestFirst(entries);
         QCOMPARE(entries.size(), 10u);
-        QCOMPARE(entries.front().text, QString("127.0.0.1:10001"));
-        QCOMPARE(entries.front().kind, Kind::Tcp);
-        QCOMPARE(entries[1].text, QString("COM5: 9600,N,8,1"));
+        QCOMPARE(entries[lines[0]].text, QString("127.0.0.1:10001"));
+        QCOMPARE(entries[lines[0]].lineKind(), Kind::Tcp);
+        QCOMPARE(entries[lines[1]].text, QString("COM5: 9600,N,8,1"));
         for (const auto &entry : entries)
             QVERIFY(entry.text != "COM1: 9600,N,8,1");
         QVERIFY(root.child("presets"));
 
-        tcp.host.clear();
-        QVERIFY(!ConfirmConnection(root, tcp, start));
+        QVERIFY(!ConfirmConnection(root, tcpSettings(QString(), 10001), start));
     }
 
+    // Only nodes that hold the settings as written are found: the type and
+    // every text as written, the port as a number, no attribute missing. (A
+    // TCP node without a port holds its own settings as written, but no
+    // settings with a port.)
     void matchingComparesExactTexts()
     {
         pugi::xml_document document;
         const pugi::xml_node root = parse(document, R"(<r>
             <connection type="Serial" port="2" baudrate="9600" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné"/>
+            <connection type="serial" port="2" baudrate="9600" databits="8" parity="none" stopbits="1" flowcontrol="Žádné"/>
             <connection type="serial" port="02" baudrate="9600" databits="8" parity="Žádná" stopbits="1" flowcontrol="Žádné"/>
-            <connection type="TCP" ip="10.0.0.1"/></r>)");
-        QCOMPARE(FindConnection(root, serialChoice(2)), root.first_child().next_sibling());
-        Choice tcp;
-        tcp.tcp = true;
-        tcp.host = "10.0.0.1";
-        QVERIFY(!FindConnection(root, tcp));
+            <connection type="TCP" ip="127.0.0.1"/></r>)");
+        const std::vector<pugi::xml_node> nodes = ConnectionNodes(root);
+        QCOMPARE(FindConnection(root, serialSettings(2)), nodes[2]);
+        QVERIFY(!FindConnection(root, tcpSettings("127.0.0.1", 0)));
+        const std::vector<TNodeHistoryObject> entries = HistoryEntries(root);
+        QCOMPARE((std::vector<bool>{entries[0].asWritten, entries[1].asWritten,
+                                    entries[2].asWritten, entries[3].asWritten}),
+                 (std::vector<bool>{false, false, true, true}));
+        QVERIFY(SameLink(entries[0].settings, entries[2].settings));
+        QVERIFY(!SameLink(entries[0].settings, entries[3].settings));
+        QCOMPARE(HistoryIndexOf(root, nodes[3]), 3);
+        QCOMPARE(HistoryIndexOf(root, root), -1);
+        QCOMPARE(HistoryIndexOf(root, {}), -1);
     }
 
     void lastGoodConnection()

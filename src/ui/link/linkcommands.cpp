@@ -1,5 +1,6 @@
 #include "linkcommands.h"
 
+#include "link/connectionchoice.h"
 #include "newconnection.h"
 #include "session/terminalsession.h"
 #include "ui/common/actionitem.h"
@@ -183,18 +184,28 @@ void TLinkCommands::reportFailedOpening(const QString &message, const QString &r
     aConnectionProperties->trigger();
 }
 
+// The dialog works on the history as values; what it returns is written into
+// the configuration here, and the confirmed connection opened.
 void TLinkCommands::aConnectionPropertiesExecute()
 {
+    const pugi::xml_node root = m_session.config().root();
     std::unique_ptr<TfNewConnection> dialog;
-    // A node the dialog cannot show is reported; the dialog opens all the same.
+    // An entry the dialog cannot show is reported; the dialog opens all the same.
     {
         const WaitCursor busy;
         dialog = std::make_unique<TfNewConnection>(m_window);
-        RunReportingErrors(m_window, [&] { dialog->SetHistoryNode(m_session.config().root()); });
+        RunReportingErrors(m_window, [&] { dialog->SetHistory(Connection::HistoryEntries(root)); });
     }
-    RunReportingErrors(m_window, [&] { dialog->LoadConnection(m_session.currentConnection()); });
-    if (dialog->exec() == QDialog::Accepted)
-        m_session.OpenConnection(dialog->SelectedNode());
+    RunReportingErrors(m_window, [&] {
+        dialog->LoadConnection(Connection::HistoryIndexOf(root, m_session.currentConnection()));
+    });
+    dialog->exec();
+    const Connection::Choice choice = dialog->choice();
+    dialog.reset();
+    const pugi::xml_node chosen =
+        Connection::CommitChoice(root, choice, QDateTime::currentDateTime());
+    if (choice.confirmed)
+        m_session.OpenConnection(chosen);
 }
 
 void TLinkCommands::toggleLink()

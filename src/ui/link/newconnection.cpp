@@ -1,6 +1,6 @@
 #include "newconnection.h"
 
-#include "core/xmlattribute.h"
+#include "core/apperror.h"
 #include "intedit.h"
 #include "link/devicewatcher.h"
 #include "link/portmapping.h"
@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -202,11 +201,11 @@ TfNewConnection::TfNewConnection(QWidget *parent)
 
 TfNewConnection::~TfNewConnection()
 {
-    // The history entries go with their lines, the last line first.
-    while (!m_history.empty()) {
-        m_history.pop_back();
-        delete lbHistory->takeItem(lbHistory->count() - 1);
-    }
+    // The controls go after this object's own members: what they signal as
+    // they go (the history list changes its current line) is no choice of
+    // the user's and must not reach the handlers.
+    for (QObject *control : findChildren<QObject *>())
+        control->disconnect(this);
 }
 
 void TfNewConnection::FormCreate()
@@ -464,18 +463,17 @@ void TfNewConnection::runHandler(void (TfNewConnection::*handler)())
     RunReportingErrors(this, [this, handler] { (this->*handler)(); });
 }
 
-void TfNewConnection::SetHistoryNode(pugi::xml_node element)
+void TfNewConnection::SetHistory(std::vector<TNodeHistoryObject> entries)
 {
-    m_historyNode = element;
     m_selectingLine = true;
-    while (!m_history.empty()) {
-        m_history.pop_back();
-        delete lbHistory->takeItem(lbHistory->count() - 1);
-    }
-    m_history = HistoryEntries(element);
-    for (const TNodeHistoryObject &entry : m_history) {
-        auto *line = new QListWidgetItem(entry.text);
-        line->setData(THistoryLineDelegate::KindRole, int(entry.kind));
+    lbHistory->clear();
+    m_history = std::move(entries);
+    m_lines = NewestFirst(m_history);
+    m_selected = -1;
+    m_unmarked.assign(m_history.size(), false);
+    for (const std::size_t entry : m_lines) {
+        auto *line = new QListWidgetItem(m_history[entry].text);
+        line->setData(THistoryLineDelegate::KindRole, int(m_history[entry].lineKind()));
         lbHistory->addItem(line);
     }
     lbHistory->setCurrentRow(-1);
@@ -487,47 +485,53 @@ void TfNewConnection::SetHistoryNode(pugi::xml_node element)
     }
 }
 
-void TfNewConnection::LoadConnection(pugi::xml_node node)
+void TfNewConnection::LoadConnection(int entry)
 {
     RefreshPortList();
-    if (node == m_selectedNode)
+    if (entry < 0 || std::size_t(entry) >= m_history.size())
+        entry = -1;
+    if (entry == m_selected)
         return;
-    if (m_selectedNode)
-        m_selectedNode.remove_attribute("active");
-    m_selectedNode = node;
-    if (!node || !IsConnectionNode(node)) {
+    if (m_selected >= 0)
+        m_unmarked[std::size_t(m_selected)] = true;
+    m_selected = entry;
+    if (entry < 0) {
         selectHistoryLine(-1);
         return;
     }
-    WriteAttribute(node, "active", true);
-
-    const QString type = AsciiUpper(ReadAttribute(node, "type", QString()).toString());
-    if (type != u"TCP" && type != u"SERIAL")
+    const ConnectionSettings &settings = m_history[std::size_t(entry)].settings;
+    // An entry of another kind is marked as shown, but changes no control.
+    if (settings.kind == Kind::Other)
         return;
-    {
-        // The controls' own change handlers would follow every single value;
-        // the settings are followed once, when all are loaded.
-        const LoadingScope loading(m_loading);
-        if (type == u"TCP") {
-            rbTcpIp->setChecked(true);
-            eHost->setText(ReadAttribute(node, "ip", QString()).toString());
-            iePort->SetValue(VariantToInt(ReadAttribute(node, "port", QString())));
-        } else {
-            rbSerialPort->setChecked(true);
-            selectPort(VariantToInt(ReadAttribute(node, "port", 1)));
-            showBaudRate(ReadAttribute(node, "baudrate", QStringLiteral("9600")).toString());
-            cbDataBits->setCurrentIndex(
-                DataBitsItem(ReadAttribute(node, "databits", QStringLiteral("8")).toString()));
-            cbParity->setCurrentIndex(
-                int(ParityFromText(ReadAttribute(node, "parity", ParityItems.first()).toString())));
-            cbStopBits->setCurrentIndex(int(StopBitsFromText(
-                ReadAttribute(node, "stopbits", StopBitsItems.first()).toString())));
-            cbFlowControl->setCurrentIndex(int(FlowControlFromText(
-                ReadAttribute(node, "flowcontrol", FlowControlItems.first()).toString())));
-        }
-    }
+    showSettings(settings);
     if (m_loading == 0)
         ChangeConfiguration();
+}
+
+void TfNewConnection::showSettings(const ConnectionSettings &settings)
+{
+    // The controls' own change handlers would follow every single value;
+    // the settings are followed once, when all are shown.
+    const LoadingScope loading(m_loading);
+    if (settings.kind == Kind::Tcp) {
+        rbTcpIp->setChecked(true);
+        eHost->setText(settings.address);
+        if (!settings.tcpPort) {
+            throw ConversionError::invalidInteger(
+                UnreadableText(settings, u"port").value_or(QString()));
+        }
+        iePort->SetValue(*settings.tcpPort);
+        return;
+    }
+    rbSerialPort->setChecked(true);
+    if (const std::optional<QString> port = UnreadableText(settings, u"port"))
+        throw ConversionError::invalidInteger(*port);
+    selectPort(settings.comNumber);
+    showBaudRate(settings.baudRate ? QString::number(*settings.baudRate) : QString());
+    cbDataBits->setCurrentIndex(DataBitsItem(QString::number(settings.dataBits)));
+    cbParity->setCurrentIndex(int(settings.parity));
+    cbStopBits->setCurrentIndex(int(settings.stopBits));
+    cbFlowControl->setCurrentIndex(int(settings.flowControl));
 }
 
 // Rates beyond the list (230400, 250000, 921600 ...) can be typed; the
@@ -551,19 +555,31 @@ void TfNewConnection::showBaudRate(const QString &rate)
         cbBaudRate->setEditText(rate);
 }
 
-Choice TfNewConnection::CurrentChoice() const
+ConnectionSettings TfNewConnection::CurrentSettings() const
 {
-    Choice choice;
-    choice.tcp = rbTcpIp->isChecked();
-    choice.host = eHost->text();
-    choice.tcpPort = iePort->Value();
-    choice.serialPort = ChosenPortNumber();
-    choice.baudRate = cbBaudRate->currentText();
-    choice.dataBits = cbDataBits->currentText();
-    choice.parity = cbParity->currentText();
-    choice.stopBits = cbStopBits->currentText();
-    choice.flowControl = cbFlowControl->currentText();
-    return choice;
+    ConnectionSettings settings;
+    settings.kind = rbTcpIp->isChecked() ? Kind::Tcp : Kind::Serial;
+    settings.address = eHost->text();
+    settings.tcpPort = iePort->Value();
+    settings.comNumber = ChosenPortNumber();
+    bool rateIsNumber = false;
+    const int rate = cbBaudRate->currentText().toInt(&rateIsNumber);
+    settings.baudRate = rateIsNumber ? std::optional<int>(rate) : std::nullopt;
+    settings.dataBits = cbDataBits->currentText().toInt();
+    settings.parity = Parity(cbParity->currentIndex());
+    settings.stopBits = StopBits(cbStopBits->currentIndex());
+    settings.flowControl = FlowControl(cbFlowControl->currentIndex());
+    return settings;
+}
+
+Choice TfNewConnection::choice() const
+{
+    Choice made{result() == QDialog::Accepted, CurrentSettings(), {}, m_selected};
+    for (std::size_t entry = 0; entry < m_unmarked.size(); ++entry) {
+        if (m_unmarked[entry])
+            made.unmarked.push_back(int(entry));
+    }
+    return made;
 }
 
 int TfNewConnection::ChosenPortNumber() const
@@ -571,9 +587,14 @@ int TfNewConnection::ChosenPortNumber() const
     return cbCOM->currentIndex() < 0 ? 0 : cbCOM->currentData().toInt();
 }
 
-pugi::xml_node TfNewConnection::FindConnection() const
+int TfNewConnection::FindConnection() const
 {
-    return Connection::FindConnection(m_historyNode, CurrentChoice());
+    const ConnectionSettings current = CurrentSettings();
+    for (std::size_t entry = 0; entry < m_history.size(); ++entry) {
+        if (m_history[entry].asWritten && SameLink(m_history[entry].settings, current))
+            return int(entry);
+    }
+    return -1;
 }
 
 void TfNewConnection::ChangeConfiguration()
@@ -581,16 +602,16 @@ void TfNewConnection::ChangeConfiguration()
     if (m_loading > 0)
         return;
     LoadConnection(FindConnection());
-    if (!m_selectedNode) {
+    if (m_selected < 0) {
         selectHistoryLine(-1);
         return;
     }
     const int current = lbHistory->currentRow();
-    if (current >= 0 && size_t(current) < m_history.size() &&
-        m_history[size_t(current)].node == m_selectedNode)
+    if (current >= 0 && std::size_t(current) < m_lines.size() &&
+        m_lines[std::size_t(current)] == std::size_t(m_selected))
         return;
-    int row = int(m_history.size()) - 1;
-    while (row >= 0 && m_history[size_t(row)].node != m_selectedNode)
+    int row = int(m_lines.size()) - 1;
+    while (row >= 0 && m_lines[std::size_t(row)] != std::size_t(m_selected))
         --row;
     selectHistoryLine(row);
 }
@@ -607,8 +628,8 @@ void TfNewConnection::CheckEnDis()
 void TfNewConnection::cbHistoryClick()
 {
     const int row = lbHistory->currentRow();
-    if (row >= 0 && size_t(row) < m_history.size())
-        LoadConnection(m_history[size_t(row)].node);
+    if (row >= 0 && std::size_t(row) < m_lines.size())
+        LoadConnection(int(m_lines[std::size_t(row)]));
 }
 
 void TfNewConnection::bDeviceClick()
@@ -642,14 +663,6 @@ void TfNewConnection::ChooseDevice(const QString &devicePath)
 
 void TfNewConnection::bOkClick()
 {
-    if (m_historyNode) {
-        const Choice choice = CurrentChoice();
-        // A TCP choice counts only with a host.
-        m_selectedNode =
-            choice.tcp && choice.host.isEmpty()
-                ? pugi::xml_node()
-                : ConfirmConnection(m_historyNode, choice, QDateTime::currentDateTime());
-    }
     accept();
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "link/connectionnode.h"
+#include "link/connectionchoice.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QStyledItemDelegate>
-
-#include <pugixml.hpp>
 
 #include <vector>
 
@@ -54,12 +52,14 @@ public:
 
 // The dialog in which the user chooses a link: a serial port with its line
 // settings or a TCP host and port, beside the history of earlier connections.
-// While the user edits, the dialog keeps SelectedNode on the first history
-// node equal to the settings and highlights its line. OK updates the history
-// and leaves the chosen node in SelectedNode.
+// It works on values only: the history entries it is given, and the choice
+// it returns, which its caller commits to the configuration. While the user
+// edits, the dialog keeps the selected entry on the first entry (in document
+// order) that holds the settings, highlights its line and marks it as the
+// one shown.
 //
-// Use: create, SetHistoryNode(root of the configuration), LoadConnection(the
-// current connection or none), exec(), on Accepted read SelectedNode().
+// Use: create, SetHistory(the history entries), LoadConnection(the place of
+// the current connection or -1), exec(), then commit choice().
 class TfNewConnection : public QDialog
 {
     Q_OBJECT
@@ -68,28 +68,29 @@ public:
     explicit TfNewConnection(QWidget *parent = nullptr);
     ~TfNewConnection() override;
 
-    // Fills the history from the connection children of the element, newest
-    // first, and loads the newest one. Throws ConversionError when that entry
-    // is a TCP connection without a numeric port.
-    void SetHistoryNode(pugi::xml_node element);
-    // Shows a connection node in the controls and makes it the selected one
-    // (marked `active`); none deselects the history. Throws ConversionError
-    // for a TCP node without a numeric port or a serial node whose port is
-    // not a number.
-    void LoadConnection(pugi::xml_node node);
-    // The first history node equal to the current settings, or none.
-    [[nodiscard]] pugi::xml_node FindConnection() const;
+    // Fills the history from the entries (in document order), newest first,
+    // and loads the newest one. Throws ConversionError when that entry is a
+    // TCP connection without a numeric port.
+    void SetHistory(std::vector<Connection::TNodeHistoryObject> entries);
+    // Shows an entry in the controls and makes it the selected one (marked
+    // as shown); -1 deselects the history. Throws ConversionError for a TCP
+    // entry without a numeric port or a serial entry whose port is no number.
+    void LoadConnection(int entry);
+    // The first entry, in document order, that holds the current settings;
+    // -1 when none does.
+    [[nodiscard]] int FindConnection() const;
     // Rebuilds the serial-port list when a device has come or gone since the
     // last build and the dialog is showing; the chosen port stays chosen.
     void RefreshPortList();
 
-    // The node the dialog shows; after OK the chosen one (none for a TCP
-    // choice without a host).
-    [[nodiscard]] pugi::xml_node SelectedNode() const { return m_selectedNode; }
-    [[nodiscard]] pugi::xml_node HistoryNode() const { return m_historyNode; }
+    // The entry the dialog shows; -1 for none.
+    [[nodiscard]] int SelectedEntry() const { return m_selected; }
+    // What the user chose: the settings, whether OK confirmed them, and
+    // the marks. Read once the dialog closed.
+    [[nodiscard]] Connection::Choice choice() const;
 
-    // The current settings in the terms of the connection history.
-    [[nodiscard]] Connection::Choice CurrentChoice() const;
+    // The current settings, as the dialog would write them.
+    [[nodiscard]] Connection::ConnectionSettings CurrentSettings() const;
     // The port number of the chosen line of the port list; 0 when none is.
     [[nodiscard]] int ChosenPortNumber() const;
 
@@ -114,6 +115,7 @@ private:
     void ChangeConfiguration();
     void makeBaudRateTypable();
     void showBaudRate(const QString &rate);
+    void showSettings(const Connection::ConnectionSettings &settings);
     void bOkClick();
     void cbHistoryClick();
     void bDeviceClick();
@@ -128,11 +130,14 @@ private:
     // Runs a handler of a control's signal, showing what it raises.
     void runHandler(void (TfNewConnection::*handler)());
 
-    pugi::xml_node m_selectedNode;
-    pugi::xml_node m_historyNode;
+    // The entry shown, -1 for none; the entries whose mark went.
+    int m_selected = -1;
+    std::vector<bool> m_unmarked;
     bool PortListStale = false;
-    // The history entries, one per line of lbHistory, in line order.
+    // The history entries in document order, and which one each line of
+    // lbHistory shows.
     std::vector<Connection::TNodeHistoryObject> m_history;
+    std::vector<std::size_t> m_lines;
     // Loading a node sets several controls; their change handlers wait until
     // all are set.
     int m_loading = 0;

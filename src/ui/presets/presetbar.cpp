@@ -3,9 +3,7 @@
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/configfile.h"
-#include "core/presetstore.h"
 #include "core/repeatsender.h"
-#include "core/xmlattribute.h"
 #include "presetpage.h"
 #include "presetsetings.h"
 #include "presettabs.h"
@@ -49,7 +47,7 @@ QString sheetCaption(const QWidget *sheet)
 // The entry of `repeats` that repeats the preset, or null; for a const or a
 // changeable list alike.
 template <typename Repeats>
-auto *findRepeat(Repeats &repeats, const pugi::xml_node &preset)
+auto *findRepeat(Repeats &repeats, TPresetModel::Id preset)
 {
     const auto found = std::find_if(repeats.begin(), repeats.end(),
                                     [&preset](const auto &each) { return each.preset == preset; });
@@ -69,16 +67,30 @@ private:
     TPresetTabs *m_tabs;
 };
 
+// The bar's own change of the model, which the bar shapes itself for.
+class OwnChange
+{
+public:
+    explicit OwnChange(int &depth) : m_depth(depth) { ++m_depth; }
+    ~OwnChange() { --m_depth; }
+    OwnChange(const OwnChange &) = delete;
+    OwnChange &operator=(const OwnChange &) = delete;
+
+private:
+    int &m_depth;
+};
+
 } // namespace
 
 TPresetBar::TPresetBar(ConfigFile &config, TPresetTabs *pageControl, TfrPaket *editor,
                        QWidget *window)
     : QObject(window), m_window(window), m_config(config), PageControl1(pageControl),
-      frPaket1(editor)
+      frPaket1(editor), m_model(new TPresetModel(config, this))
 {
     setObjectName(u"presetBar"_s);
     buildPopupMenu();
     buildActions();
+    followModel();
 }
 
 TPresetBar::~TPresetBar() = default;
@@ -121,13 +133,45 @@ void TPresetBar::buildActions()
     connect(aUndoRemoval, &QAction::triggered, this, &TPresetBar::undoRemoval);
 }
 
-void TPresetBar::LoadPresets(pugi::xml_node presets)
+void TPresetBar::followModel()
 {
-    if (!presets)
-        presets = m_presetsNode;
-    if (!presets)
-        return;
-    PresetNodes.clear();
+    using Model = TPresetModel;
+    for (const auto changed : {&Model::groupAdded, &Model::presetAdded, &Model::groupMoved,
+                               &Model::presetMoved, &Model::groupChanged, &Model::presetChanged})
+        connect(m_model, changed, this, &TPresetBar::followChange);
+    connect(m_model, &Model::presetChanged, this, &TPresetBar::takeNewData);
+    connect(m_model, &Model::groupRemoved, this, &TPresetBar::followRemoval);
+    connect(m_model, &Model::presetRemoved, this, &TPresetBar::followRemoval);
+    connect(m_model, &Model::modelReset, this, [this] {
+        stopRepeatingRemoved();
+        aUndoRemoval->setEnabled(false);
+        followChange();
+    });
+}
+
+void TPresetBar::followChange()
+{
+    if (m_ownChanges == 0)
+        LoadPresets();
+}
+
+void TPresetBar::followRemoval()
+{
+    stopRepeatingRemoved();
+    aUndoRemoval->setEnabled(true);
+    emit removed();
+    followChange();
+}
+
+void TPresetBar::setPresetsNode(const pugi::xml_node &presets)
+{
+    const OwnChange own(m_ownChanges);
+    m_model->load(presets);
+}
+
+void TPresetBar::LoadPresets()
+{
+    PresetIds.clear();
     m_clickedControl = nullptr;
     const BuildingTabs building(PageControl1);
     for (int index = PageControl1->count() - 1; index >= 0; --index) {
@@ -137,13 +181,9 @@ void TPresetBar::LoadPresets(pugi::xml_node presets)
     }
     m_sheetsByCaption.clear();
     m_pendingButtons.clear();
-    for (const pugi::xml_node group : presets.children()) {
-        if (!PresetStore::IsElementOfKind(group, PresetStore::GroupName))
-            continue;
-        for (const pugi::xml_node preset : group.children()) {
-            if (PresetStore::IsElementOfKind(preset, PresetStore::PresetName))
-                queuePresetButton(preset);
-        }
+    for (const Id group : m_model->groups()) {
+        for (const Id preset : m_model->presets(group))
+            queuePresetButton(preset);
     }
     PageControl1->setEnabled(true);
 }
@@ -164,21 +204,21 @@ QWidget *TPresetBar::GetPresetSheet(const QString &caption)
     return newSheet;
 }
 
-QPushButton *TPresetBar::AddPresetButton(const pugi::xml_node &preset)
+QPushButton *TPresetBar::AddPresetButton(Id preset)
 {
-    if (!preset)
+    if (!m_model->isPreset(preset))
         return nullptr;
-    QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
+    QWidget *target = GetPresetSheet(m_model->caption(m_model->groupOf(preset)));
     createPendingButtons(target);
-    PresetNodes.push_back(preset);
-    return createButton(target, int(PresetNodes.size()) - 1);
+    PresetIds.push_back(preset);
+    return createButton(target, int(PresetIds.size()) - 1);
 }
 
-void TPresetBar::queuePresetButton(const pugi::xml_node &preset)
+void TPresetBar::queuePresetButton(Id preset)
 {
-    QWidget *target = GetPresetSheet(PresetStore::Caption(preset.parent()));
-    PresetNodes.push_back(preset);
-    m_pendingButtons[target].push_back(int(PresetNodes.size()) - 1);
+    QWidget *target = GetPresetSheet(m_model->caption(m_model->groupOf(preset)));
+    PresetIds.push_back(preset);
+    m_pendingButtons[target].push_back(int(PresetIds.size()) - 1);
 }
 
 void TPresetBar::createPendingButtons(QWidget *target)
@@ -194,8 +234,8 @@ void TPresetBar::createPendingButtons(QWidget *target)
 
 QPushButton *TPresetBar::createButton(QWidget *target, int tag)
 {
-    const QString caption =
-        ReadAttribute(PresetNodes[std::size_t(tag)], "caption", QString()).toString();
+    const Id preset = PresetIds[std::size_t(tag)];
+    const QString caption = m_model->caption(preset);
     TPresetPage *page = TPresetPage::of(target);
     // The row ends at the right edge of the last button.
     const int left = page->rowWidth() > 0 ? page->rowWidth() + ButtonGap : 0;
@@ -207,7 +247,7 @@ QPushButton *TPresetBar::createButton(QWidget *target, int tag)
     button->setGeometry(left, 0, width, TPresetPage::ButtonHeight);
     page->setRowWidth(left + width);
     button->show();
-    if (repeaterOf(PresetNodes[std::size_t(tag)]))
+    if (repeaterOf(preset))
         showRepeating(button, true);
     return button;
 }
@@ -284,17 +324,16 @@ void TPresetBar::PresetButtonClick(QPushButton *button)
         stopRepeating(button);
         return;
     }
-    if (const pugi::xml_node preset = presetOf(button)) {
+    if (const Id preset = presetOf(button)) {
         if (const std::optional<QByteArray> bytes = presetBytes(preset))
             emit sendRequested(*bytes);
     }
 }
 
-std::optional<QByteArray> TPresetBar::presetBytes(const pugi::xml_node &preset,
-                                                  TRepeatSender *repeating)
+std::optional<QByteArray> TPresetBar::presetBytes(Id preset, TRepeatSender *repeating)
 {
     try {
-        return HexToBytes(ReadAttribute(preset, "data", QString()).toString());
+        return HexToBytes(m_model->data(preset));
     } catch (const AppError &error) {
         if (repeating)
             repeating->stop();
@@ -311,12 +350,11 @@ void TPresetBar::miSendClick()
 
 void TPresetBar::miFrameCopyClick()
 {
-    const pugi::xml_node preset = presetOf(clickedButton());
+    const Id preset = presetOf(clickedButton());
     if (!preset)
         return;
-    RunReportingErrors(m_window, [this, &preset] {
-        LoadPresetIntoEditor(*frPaket1, ReadAttribute(preset, "data", QString()).toString());
-    });
+    RunReportingErrors(m_window,
+                       [this, preset] { LoadPresetIntoEditor(*frPaket1, m_model->data(preset)); });
 }
 
 void TPresetBar::miRepeatClick()
@@ -339,20 +377,20 @@ void TPresetBar::miEditClick()
 
 void TPresetBar::miStoreFromEditorClick()
 {
-    const pugi::xml_node preset = presetOf(clickedButton());
+    const Id preset = presetOf(clickedButton());
     if (!preset)
         return;
     const std::optional<QByteArray> packet =
         frPaket1->TakePacket(Messages::ExceptionPresetNotSaved, m_window);
     if (!packet)
         return;
-    applyPresetEdit(preset, {PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
+    applyPresetEdit(preset, {m_model->caption(preset), m_model->caption(m_model->groupOf(preset)),
                              BytesToHex(*packet)});
 }
 
 void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &settings)
 {
-    const pugi::xml_node preset = presetOf(button);
+    const Id preset = presetOf(button);
     if (!preset)
         return;
     Repeat *repeat = repeatOf(preset);
@@ -372,11 +410,11 @@ void TPresetBar::startRepeating(QPushButton *button, const RepeatSettings &setti
     repeat->sender->start(settings.period, settings.count);
 }
 
-void TPresetBar::sendRepeated(const pugi::xml_node &preset, TRepeatSender *sender)
+void TPresetBar::sendRepeated(Id preset, TRepeatSender *sender)
 {
     const Repeat *repeat = repeatOf(preset);
     // Removed meanwhile: nothing more to send.
-    if (!repeat || !PresetStore::Contains(m_config.document(), preset)) {
+    if (!repeat || !m_model->isPreset(preset)) {
         sender->stop();
         return;
     }
@@ -400,36 +438,38 @@ void TPresetBar::stopAllRepeating()
         sender->stop();
 }
 
-void TPresetBar::stopRepeatingWithin(const pugi::xml_node &element)
+void TPresetBar::stopRepeatingRemoved()
 {
-    // Before the nodes go: a repeater must not keep a node that no longer
-    // exists (its memory may become another preset's).
     std::vector<TRepeatSender *> senders;
     for (const Repeat &repeat : m_repeats) {
-        for (pugi::xml_node node = repeat.preset; node; node = node.parent()) {
-            if (node == element) {
-                senders.push_back(repeat.sender);
-                break;
-            }
-        }
+        if (!m_model->isPreset(repeat.preset))
+            senders.push_back(repeat.sender);
     }
     for (TRepeatSender *sender : senders)
         sender->stop();
 }
 
+void TPresetBar::takeNewData(Id preset)
+{
+    if (Repeat *repeat = repeatOf(preset)) {
+        if (std::optional<QByteArray> bytes = presetBytes(preset, repeat->sender))
+            repeat->bytes = std::move(*bytes);
+    }
+}
+
 bool TPresetBar::isRepeating(const QWidget *button) const
 {
-    const pugi::xml_node preset = presetOf(button);
+    const Id preset = presetOf(button);
     return preset && repeaterOf(preset);
 }
 
-TRepeatSender *TPresetBar::repeaterOf(const pugi::xml_node &preset) const
+TRepeatSender *TPresetBar::repeaterOf(Id preset) const
 {
     const Repeat *repeat = findRepeat(m_repeats, preset);
     return repeat ? repeat->sender : nullptr;
 }
 
-TPresetBar::Repeat *TPresetBar::repeatOf(const pugi::xml_node &preset)
+TPresetBar::Repeat *TPresetBar::repeatOf(Id preset)
 {
     return findRepeat(m_repeats, preset);
 }
@@ -455,48 +495,45 @@ void TPresetBar::showRepeating(QPushButton *button, bool repeating)
     button->setChecked(repeating);
 }
 
-QPushButton *TPresetBar::buttonOf(const pugi::xml_node &preset) const
+QPushButton *TPresetBar::buttonOf(Id preset) const
 {
     for (QPushButton *button : PageControl1->findChildren<QPushButton *>()) {
-        if (button->property(TagProperty).isValid() && presetOf(button) == preset)
+        if (taggedPreset(button) == preset)
             return button;
     }
     return nullptr;
 }
 
-void TPresetBar::editPreset(const pugi::xml_node &preset, QWidget *parent)
+void TPresetBar::editPreset(Id preset, QWidget *parent)
 {
-    if (!preset)
+    if (!m_model->isPreset(preset))
         return;
     TfPresetEdit dialog(frPaket1, parent);
-    dialog.setPreset({PresetStore::Caption(preset), PresetStore::Caption(preset.parent()),
-                      ReadAttribute(preset, "data", QString()).toString()},
+    dialog.setPreset({m_model->caption(preset), m_model->caption(m_model->groupOf(preset)),
+                      m_model->data(preset)},
                      groupCaptions());
     if (dialog.exec() == QDialog::Accepted)
         applyPresetEdit(preset, dialog.preset());
 }
 
-bool TPresetBar::applyPresetEdit(const pugi::xml_node &preset, const PresetEdit &edit)
+bool TPresetBar::applyPresetEdit(Id preset, const PresetEdit &edit)
 {
-    if (!PresetStore::Contains(m_config.document(), preset))
-        return false;
-    WriteAttribute(preset, "caption", edit.caption);
-    WriteAttribute(preset, "data", edit.hexData);
-    // A repeating preset sends its new data from its next firing on.
-    if (Repeat *repeat = repeatOf(preset)) {
-        if (std::optional<QByteArray> bytes = presetBytes(preset, repeat->sender))
-            repeat->bytes = std::move(*bytes);
+    {
+        const OwnChange own(m_ownChanges);
+        if (!m_model->setPreset(preset, edit.caption, edit.group, edit.hexData))
+            return false;
     }
-    PresetStore::MovePresetToGroup(preset.parent().parent(), preset, edit.group);
     presetsEdited();
     return true;
 }
 
-void TPresetBar::renameGroup(pugi::xml_node group, const QString &caption)
+void TPresetBar::renameGroup(Id group, const QString &caption)
 {
-    if (!PresetStore::Contains(m_config.document(), group))
-        return;
-    WriteAttribute(group, "caption", caption);
+    {
+        const OwnChange own(m_ownChanges);
+        if (!m_model->renameGroup(group, caption))
+            return;
+    }
     presetsEdited();
 }
 
@@ -504,10 +541,9 @@ void TPresetBar::presetsEdited()
 {
     // The tab in front stays in front.
     const int current = PageControl1->currentIndex();
-    LoadPresets(m_config.child(PresetStore::PresetsName));
+    LoadPresets();
     PageControl1->setCurrentIndex(qMin(current, PageControl1->count() - 1));
     saveConfig();
-    announceChange(this);
 }
 
 QStringList TPresetBar::groupCaptions() const
@@ -518,19 +554,14 @@ QStringList TPresetBar::groupCaptions() const
     return groups;
 }
 
-void TPresetBar::removeUndoably(const pugi::xml_node &element)
-{
-    stopRepeatingWithin(element);
-    if (!m_removals.remove(element))
-        return;
-    aUndoRemoval->setEnabled(true);
-    emit removed();
-}
-
 bool TPresetBar::undoRemoval()
 {
-    const bool restored = bool(m_removals.undo(m_config.document()));
-    aUndoRemoval->setEnabled(m_removals.canUndo());
+    bool restored = false;
+    {
+        const OwnChange own(m_ownChanges);
+        restored = m_model->undoRemoval();
+    }
+    aUndoRemoval->setEnabled(m_model->canUndo());
     if (restored)
         presetsEdited();
     return restored;
@@ -547,12 +578,14 @@ void TPresetBar::miRemoveClick()
 void TPresetBar::removePreset(QPushButton *button)
 {
     QWidget *target = button->parentWidget();
-    removeUndoably(presetOf(button));
+    {
+        const OwnChange own(m_ownChanges);
+        m_model->remove(presetOf(button));
+    }
     delete button;
     m_clickedControl = nullptr;
     saveConfig();
     ArrangePresetButtons(target);
-    announceChange(this);
 }
 
 void TPresetBar::removeGroup(QWidget *target)
@@ -562,9 +595,10 @@ void TPresetBar::removeGroup(QWidget *target)
         return;
     // Only the first group of the caption goes; others that shared the tab
     // stay in the file and come back at the next rebuild.
-    pugi::xml_node group =
-        PresetStore::FindGroup(m_config.child(PresetStore::PresetsName), sheetCaption(target));
-    removeUndoably(group);
+    {
+        const OwnChange own(m_ownChanges);
+        m_model->remove(m_model->findGroup(sheetCaption(target)));
+    }
     QWidget *page = PageControl1->widget(index);
     PageControl1->removeTab(index);
     m_sheetsByCaption.remove(sheetCaption(target));
@@ -572,7 +606,6 @@ void TPresetBar::removeGroup(QWidget *target)
     delete page;
     m_clickedControl = nullptr;
     saveConfig();
-    announceChange(this);
 }
 
 void TPresetBar::saveConfig()
@@ -596,13 +629,14 @@ void TPresetBar::aSetPresetExecute()
     dialog.setName(GetText(Messages::Preset));
     dialog.setGroups(groupCaptions());
     if (dialog.exec() == QDialog::Accepted) {
-        const pugi::xml_node preset =
-            PresetStore::AppendPreset(m_config.child(PresetStore::PresetsName), dialog.group(),
-                                      dialog.name(), BytesToHex(*packet));
+        Id preset = TPresetModel::NoId;
+        {
+            const OwnChange own(m_ownChanges);
+            preset = m_model->appendPreset(dialog.group(), dialog.name(), BytesToHex(*packet));
+        }
         // A new button at the far right of a long row is shown.
         if (QPushButton *button = AddPresetButton(preset))
             TPresetPage::of(button)->ensureVisible(button);
-        announceChange(this);
     }
     saveConfig();
 }
@@ -610,13 +644,8 @@ void TPresetBar::aSetPresetExecute()
 void TPresetBar::aPresetSettingsExecute()
 {
     auto *dialog = new TfPresetSetings(*this, m_window);
-    if (!dialog->ShowPresets(m_presetsNode))
+    if (!dialog->ShowPresets())
         delete dialog;
-}
-
-void TPresetBar::announceChange(QObject *source)
-{
-    emit presetsChanged(source);
 }
 
 int TPresetBar::sheetCount() const
@@ -647,17 +676,20 @@ QList<QPushButton *> TPresetBar::buttons(QWidget *target)
     return target->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
 }
 
-pugi::xml_node TPresetBar::presetOf(const QWidget *control) const
+TPresetBar::Id TPresetBar::taggedPreset(const QWidget *control) const
 {
     const auto *button = qobject_cast<const QPushButton *>(control);
     if (!button)
-        return {};
+        return TPresetModel::NoId;
     bool ok = false;
     const int tag = button->property(TagProperty).toInt(&ok);
-    if (!ok || tag < 0 || std::size_t(tag) >= PresetNodes.size())
-        return {};
-    // Removed meanwhile (by a settings dialog, which rebuilds the bar just
-    // after): nothing to act on.
-    const pugi::xml_node preset = PresetNodes[std::size_t(tag)];
-    return PresetStore::Contains(m_config.document(), preset) ? preset : pugi::xml_node();
+    return ok && tag >= 0 && std::size_t(tag) < PresetIds.size() ? PresetIds[std::size_t(tag)]
+                                                                 : TPresetModel::NoId;
+}
+
+TPresetBar::Id TPresetBar::presetOf(const QWidget *control) const
+{
+    // A removed preset's id no longer resolves: nothing to act on.
+    const Id preset = taggedPreset(control);
+    return m_model->isPreset(preset) ? preset : TPresetModel::NoId;
 }

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "core/removalundo.h"
+#include "core/presetmodel.h"
 #include "presetedit.h"
 #include "repeatsend.h"
 
@@ -38,6 +38,13 @@ class TfrPaket;
 //
 // A tab's page (TPresetPage) holds the sheet with the buttons and scrolls a
 // row of buttons wider than the window sideways.
+//
+// The presets themselves are the model's (model()); buttons and repeating
+// presets know them by id. The bar changes the model for its own actions
+// and shapes itself for them as it always has (a removed button leaves its
+// tab, a saved preset adds a button); every change made by others (the
+// settings dialogs) rebuilds it. Removals by anyone stop the repeating of
+// what was removed and can be taken back.
 class TPresetBar : public QObject
 {
     Q_OBJECT
@@ -48,18 +55,20 @@ public:
     TPresetBar(ConfigFile &config, TPresetTabs *pageControl, TfrPaket *editor, QWidget *window);
     ~TPresetBar() override;
 
-    // The presets element of the configuration loaded at start; stays null
-    // when the program started without a config.xml.
-    void setPresetsNode(const pugi::xml_node &presets) { m_presetsNode = presets; }
-    [[nodiscard]] pugi::xml_node PresetsNode() const { return m_presetsNode; }
+    using Id = TPresetModel::Id;
 
-    // Rebuilds every tab and button from the element, or from PresetsNode
-    // when it is null; with neither, the bar stays as it is.
-    void LoadPresets(pugi::xml_node presets = {});
+    // The presets element of the configuration loaded at start; the model
+    // takes it. Without one (no config.xml at start) presets can be saved
+    // but not reordered.
+    void setPresetsNode(const pugi::xml_node &presets);
+    [[nodiscard]] TPresetModel &model() const { return *m_model; }
+
+    // Rebuilds every tab and button from the model.
+    void LoadPresets();
     // The first tab of that caption (case counts), else a new last tab.
     QWidget *GetPresetSheet(const QString &caption);
     // Adds the preset's button at the right end of its group's tab.
-    QPushButton *AddPresetButton(const pugi::xml_node &preset);
+    QPushButton *AddPresetButton(Id preset);
     // Lays the buttons of a sheet out again from the left, 5 pixels apart.
     void ArrangePresetButtons(QWidget *sheet);
 
@@ -87,21 +96,18 @@ public:
     void stopRepeating(QPushButton *button);
     void stopAllRepeating();
     [[nodiscard]] bool isRepeating(const QWidget *button) const;
-    [[nodiscard]] TRepeatSender *repeaterOf(const pugi::xml_node &preset) const;
+    [[nodiscard]] TRepeatSender *repeaterOf(Id preset) const;
 
     // Changes the preset as the edit says, rebuilds the bar and writes
     // config.xml. False, with nothing changed, for a preset no longer there.
-    bool applyPresetEdit(const pugi::xml_node &preset, const PresetEdit &edit);
+    bool applyPresetEdit(Id preset, const PresetEdit &edit);
     // Gives the group another caption, rebuilds the bar and writes config.xml.
-    void renameGroup(pugi::xml_node group, const QString &caption);
+    void renameGroup(Id group, const QString &caption);
     // The edit dialog, filled from the preset; applies what it is closed with.
-    void editPreset(const pugi::xml_node &preset, QWidget *parent);
+    void editPreset(Id preset, QWidget *parent);
     // The captions of the tabs, left to right.
     [[nodiscard]] QStringList groupCaptions() const;
 
-    // Removes the element so that it can be brought back; the caller writes
-    // config.xml and rebuilds what shows it.
-    void removeUndoably(const pugi::xml_node &element);
     // Puts the last removed element back at its place, rebuilds the bar and
     // writes config.xml. False when there was nothing to put back.
     bool undoRemoval();
@@ -122,17 +128,13 @@ public:
     [[nodiscard]] QWidget *sheet(int index) const;
     // The buttons of a sheet, left to right (made now if not yet).
     [[nodiscard]] QList<QPushButton *> buttons(QWidget *sheet);
-    // The element of a preset button; null for anything else.
-    [[nodiscard]] pugi::xml_node presetOf(const QWidget *control) const;
-
-    // Tells the open settings dialogs that the presets changed elsewhere.
-    void announceChange(QObject *source);
+    // The preset of a preset button; NoId for anything else, or when the
+    // preset is gone.
+    [[nodiscard]] Id presetOf(const QWidget *control) const;
 
 signals:
     // A preset's bytes are to be sent (without force).
     void sendRequested(const QByteArray &bytes);
-    // The presets subtree was changed by `source`.
-    void presetsChanged(QObject *source);
     // A preset or group was removed; the removal can be taken back.
     void removed();
 
@@ -142,10 +144,15 @@ protected:
 private:
     void buildPopupMenu();
     void buildActions();
+    void followModel();
+    // A change of the model made by others rebuilds the bar; the bar's own
+    // changes shape it themselves.
+    void followChange();
+    void followRemoval();
     void watch(QWidget *control);
-    // Takes a preset into PresetNodes; its button is made when its sheet
-    // is first shown or its buttons are asked for.
-    void queuePresetButton(const pugi::xml_node &preset);
+    // Takes a preset into PresetIds; its button is made when its sheet is
+    // first shown or its buttons are asked for.
+    void queuePresetButton(Id preset);
     void createPendingButtons(QWidget *sheet);
     QPushButton *createButton(QWidget *sheet, int tag);
     void removePreset(QPushButton *button);
@@ -153,39 +160,44 @@ private:
     void saveConfig();
     [[nodiscard]] int tabOf(const QWidget *sheet) const;
     [[nodiscard]] QPushButton *clickedButton() const;
-    [[nodiscard]] QPushButton *buttonOf(const pugi::xml_node &preset) const;
+    [[nodiscard]] QPushButton *buttonOf(Id preset) const;
+    // The preset a button was made for, whether it is still there or not.
+    [[nodiscard]] Id taggedPreset(const QWidget *control) const;
     // The preset's bytes; nothing, with a message, for data that is no hex
     // text, which also stops `repeating` first (the message's event loop
     // would fire it again).
-    std::optional<QByteArray> presetBytes(const pugi::xml_node &preset,
-                                          TRepeatSender *repeating = nullptr);
+    std::optional<QByteArray> presetBytes(Id preset, TRepeatSender *repeating = nullptr);
     // Sends the repeated preset's bytes, or stops `sender` once the preset
     // is gone.
-    void sendRepeated(const pugi::xml_node &preset, TRepeatSender *sender);
+    void sendRepeated(Id preset, TRepeatSender *sender);
     void showRepeating(QPushButton *button, bool repeating);
     void forgetRepeater(TRepeatSender *repeater);
-    // Stops the repeating of the element's presets (of the preset itself,
-    // or of a group's).
-    void stopRepeatingWithin(const pugi::xml_node &element);
-    // Rebuilds the bar from the document, writes it and tells the others.
+    // Stops the repeating of presets that are gone.
+    void stopRepeatingRemoved();
+    // A repeating preset whose data changed sends the new data from its
+    // next firing on.
+    void takeNewData(Id preset);
+    // Rebuilds the bar, keeping the tab in front, and writes config.xml.
     void presetsEdited();
 
     // A preset being sent again and again, with its bytes read from its
     // data when the repeating started or the data was last edited.
     struct Repeat
     {
-        pugi::xml_node preset;
+        Id preset;
         TRepeatSender *sender;
         QByteArray bytes;
     };
-    [[nodiscard]] Repeat *repeatOf(const pugi::xml_node &preset);
+    [[nodiscard]] Repeat *repeatOf(Id preset);
 
     QWidget *m_window;
     ConfigFile &m_config;
     TPresetTabs *PageControl1;
     TfrPaket *frPaket1;
-    pugi::xml_node m_presetsNode;
-    std::vector<pugi::xml_node> PresetNodes;
+    TPresetModel *m_model;
+    // Above zero while the bar changes the model itself.
+    int m_ownChanges = 0;
+    std::vector<Id> PresetIds;
     // The sheet of each tab by its caption, so that adding a button does
     // not search the tabs.
     QHash<QString, QWidget *> m_sheetsByCaption;
@@ -203,5 +215,4 @@ private:
 
     std::vector<Repeat> m_repeats;
     RepeatSettings m_lastRepeat;
-    RemovalUndo m_removals;
 };

@@ -1,7 +1,5 @@
 #include "presetsetings.h"
 
-#include "core/presetstore.h"
-#include "core/xmlattribute.h"
 #include "presetbar.h"
 #include "ui/common/messagebox.h"
 #include "ui/lang/language.h"
@@ -23,17 +21,16 @@ Q_DECLARE_METATYPE(TNodeObject)
 namespace {
 
 constexpr const char *TagProperty = "tag";
-constexpr const char *CaptionAttribute = "caption";
 
-pugi::xml_node elementOf(const QListWidgetItem *item)
+TPresetModel::Id idOf(const QListWidgetItem *item)
 {
-    return item ? item->data(Qt::UserRole).value<TNodeObject>().element : pugi::xml_node();
+    return item ? item->data(Qt::UserRole).value<TNodeObject>().id : TPresetModel::NoId;
 }
 
-int rowOfElement(const QListWidget *list, const pugi::xml_node &element)
+int rowOf(const QListWidget *list, TPresetModel::Id id)
 {
     for (int row = 0; row < list->count(); ++row) {
-        if (elementOf(list->item(row)) == element)
+        if (idOf(list->item(row)) == id)
             return row;
     }
     return -1;
@@ -42,7 +39,7 @@ int rowOfElement(const QListWidget *list, const pugi::xml_node &element)
 } // namespace
 
 TfPresetSetings::TfPresetSetings(TPresetBar &bar, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_bar(bar)
+    : QWidget(parent, Qt::Window), m_bar(bar), m_model(bar.model())
 {
     FormCreate();
 }
@@ -90,10 +87,7 @@ void TfPresetSetings::FormCreate()
     // Clicks and keys both change the selection; the lists refill only then.
     connect(lbGroups, &QListWidget::itemSelectionChanged, this, &TfPresetSetings::lbGroupsClick);
     connect(lbPresets, &QListWidget::itemSelectionChanged, this, &TfPresetSetings::lbPresetsClick);
-    connect(&m_bar, &TPresetBar::presetsChanged, this, [this](QObject *source) {
-        if (source != this)
-            refreshLists();
-    });
+    followModel();
 
     RunReportingErrors(this, [this] { Language().TranslateForm(this); });
 }
@@ -140,15 +134,25 @@ void TfPresetSetings::addItemButton(QGroupBox *box, const char *name, const QStr
     connect(button, &QPushButton::clicked, this, action);
 }
 
+void TfPresetSetings::followModel()
+{
+    using Model = TPresetModel;
+    for (const auto changed :
+         {&Model::groupAdded, &Model::presetAdded, &Model::groupRemoved, &Model::presetRemoved,
+          &Model::groupMoved, &Model::presetMoved, &Model::groupChanged, &Model::presetChanged})
+        connect(&m_model, changed, this, &TfPresetSetings::refreshLists);
+    connect(&m_model, &Model::modelReset, this, &TfPresetSetings::refreshLists);
+}
+
 void TfPresetSetings::askGroupCaption()
 {
-    const pugi::xml_node group = SelectedNodeObject(lbGroups);
+    const Id group = SelectedNodeObject(lbGroups);
     if (!group)
         return;
     bool ok = false;
     const QString caption =
         QInputDialog::getText(this, windowTitle(), GetText(Messages::GroupCaption),
-                              QLineEdit::Normal, PresetStore::Caption(group), &ok);
+                              QLineEdit::Normal, m_model.caption(group), &ok);
     if (!ok)
         return;
     if (caption.isEmpty()) {
@@ -158,36 +162,25 @@ void TfPresetSetings::askGroupCaption()
     m_bar.renameGroup(group, caption);
 }
 
-bool TfPresetSetings::ShowPresets(const pugi::xml_node &presets)
+bool TfPresetSetings::ShowPresets()
 {
-    if (!presets) {
+    if (!m_model.isLoaded()) {
         ShowMessage(parentWidget(), GetText(Messages::ExceptionNodeNotFound));
         return false;
     }
-    m_presets = presets;
-    if (!FillNodeList(lbGroups, presets, PresetStore::GroupName, CaptionAttribute))
-        return false;
+    FillNodeList(lbGroups, m_model.groups());
     show();
     return true;
 }
 
-bool TfPresetSetings::FillNodeList(QListWidget *list, const pugi::xml_node &parent,
-                                   const char *name, const char *captionAttribute)
+void TfPresetSetings::FillNodeList(QListWidget *list, const QList<Id> &ids)
 {
-    if (!parent) {
-        ShowMessage(this, GetText(Messages::ExceptionNodeNotFound));
-        return false;
-    }
     ClearNodeList(list);
     const QSignalBlocker quiet(list);
-    for (const pugi::xml_node child : parent.children()) {
-        if (!PresetStore::IsElementOfKind(child, name))
-            continue;
-        auto *item =
-            new QListWidgetItem(ReadAttribute(child, captionAttribute, u"?"_s).toString(), list);
-        item->setData(Qt::UserRole, QVariant::fromValue(TNodeObject{child}));
+    for (const Id id : ids) {
+        auto *item = new QListWidgetItem(m_model.caption(id, u"?"_s), list);
+        item->setData(Qt::UserRole, QVariant::fromValue(TNodeObject{id}));
     }
-    return true;
 }
 
 void TfPresetSetings::ClearNodeList(QListWidget *list)
@@ -196,10 +189,10 @@ void TfPresetSetings::ClearNodeList(QListWidget *list)
     list->clear();
 }
 
-pugi::xml_node TfPresetSetings::SelectedNodeObject(const QListWidget *list) const
+TPresetModel::Id TfPresetSetings::SelectedNodeObject(const QListWidget *list) const
 {
     const int row = selectedIndex(list);
-    return row < 0 ? pugi::xml_node() : elementOf(list->item(row));
+    return row < 0 ? TPresetModel::NoId : idOf(list->item(row));
 }
 
 int TfPresetSetings::selectedIndex(const QListWidget *list)
@@ -217,16 +210,11 @@ void TfPresetSetings::selectRow(QListWidget *list, int row)
         list->setCurrentRow(-1, QItemSelectionModel::Clear);
 }
 
-const char *TfPresetSetings::kindOf(const QListWidget *list) const
-{
-    return list == lbGroups ? PresetStore::GroupName : PresetStore::PresetName;
-}
-
 void TfPresetSetings::lbGroupsClick()
 {
     ClearNodeList(lbPresets);
-    if (const pugi::xml_node group = SelectedNodeObject(lbGroups))
-        FillNodeList(lbPresets, group, PresetStore::PresetName, CaptionAttribute);
+    if (const Id group = SelectedNodeObject(lbGroups))
+        FillNodeList(lbPresets, m_model.presets(group));
     enableItemButtons(lbGroups);
 }
 
@@ -260,43 +248,38 @@ void TfPresetSetings::ItemMove(QListWidget *list, int direction)
     const int index = selectedIndex(list);
     if (index < 0)
         return;
-    const pugi::xml_node element = SelectedNodeObject(list);
+    const Id id = SelectedNodeObject(list);
     // Removed elsewhere meanwhile: show what is there now instead.
-    if (!PresetStore::Contains(m_presets, element)) {
+    if (!m_model.contains(id)) {
         refreshLists();
         return;
     }
-    const char *kind = kindOf(list);
     list->setUpdatesEnabled(false);
+    // The model's signal lists the presets again, the moved item selected
+    // at its new place and a removed one gone.
     if (direction == 0) {
-        m_bar.removeUndoably(element);
-        delete list->takeItem(index);
+        m_model.remove(id);
         if (index == list->count())
             direction = -1;
     } else {
         // Moves through the buttons always find a neighbour; anything else
         // leaves the element where it is.
-        PresetStore::MoveElement(element, kind, direction);
-        FillNodeList(list, element.parent(), kind, CaptionAttribute);
+        m_model.move(id, direction);
     }
     selectRow(list, index + direction);
     lbGroupsClick();
     selectRow(list, index + direction);
     lbPresetsClick();
     list->setUpdatesEnabled(true);
-
-    m_bar.LoadPresets();
-    m_bar.announceChange(this);
 }
 
 void TfPresetSetings::refreshLists()
 {
-    const pugi::xml_node group = SelectedNodeObject(lbGroups);
-    const pugi::xml_node preset = SelectedNodeObject(lbPresets);
-    if (!FillNodeList(lbGroups, m_presets, PresetStore::GroupName, CaptionAttribute))
-        return;
-    selectRow(lbGroups, rowOfElement(lbGroups, group));
+    const Id group = SelectedNodeObject(lbGroups);
+    const Id preset = SelectedNodeObject(lbPresets);
+    FillNodeList(lbGroups, m_model.groups());
+    selectRow(lbGroups, rowOf(lbGroups, group));
     lbGroupsClick();
-    selectRow(lbPresets, rowOfElement(lbPresets, preset));
+    selectRow(lbPresets, rowOf(lbPresets, preset));
     lbPresetsClick();
 }

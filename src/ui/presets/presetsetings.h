@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "core/presetmodel.h"
 
-#include <pugixml.hpp>
+#include <QWidget>
 
 #include <functional>
 
@@ -12,20 +12,21 @@ class QPushButton;
 class TPresetBar;
 
 // What a list item of the preset settings stands for: one group or preset
-// element of the configuration document.
+// of the model.
 struct TNodeObject
 {
-    pugi::xml_node element;
+    TPresetModel::Id id = TPresetModel::NoId;
 };
 
 // The preset settings dialog fPresetSetings: groups on the left, the
 // presets of the selected group on the right, each with buttons to remove
 // the selected item or move it up or down among the elements of its kind,
 // to rename the selected group and to edit the selected preset.
-// Every change goes straight into the configuration document and rebuilds
-// the preset bar; the document is written by whoever writes it next. The
-// dialog is modeless and destroys itself when closed. When the presets are
-// changed elsewhere while it is open, it lists them again.
+// Every move or removal goes straight into the preset model, which the bar
+// follows; the document is written by whoever writes it next. The dialog is
+// modeless and destroys itself when closed. It follows the model too: any
+// change, made here or elsewhere, lists the presets again, keeping the
+// selected ones selected.
 class TfPresetSetings : public QWidget
 {
     Q_OBJECT
@@ -34,18 +35,18 @@ public:
     TfPresetSetings(TPresetBar &bar, QWidget *parent);
     ~TfPresetSetings() override;
 
-    // Lists the groups of the element and shows the dialog; a null element
-    // is reported and the dialog is not shown (false).
-    bool ShowPresets(const pugi::xml_node &presets);
+    using Id = TPresetModel::Id;
 
-    // Lists the children of `parent` named `name` (any letter case), each by
-    // its attribute `captionAttribute` ("?" without one). A null parent is
-    // reported and leaves the list as it is (false).
-    bool FillNodeList(QListWidget *list, const pugi::xml_node &parent, const char *name,
-                      const char *captionAttribute);
+    // Lists the groups and shows the dialog; without the presets element of
+    // a config.xml loaded at start, says so and the dialog is not shown
+    // (false).
+    bool ShowPresets();
+
+    // Lists the groups or presets, each by its caption ("?" without one).
+    void FillNodeList(QListWidget *list, const QList<Id> &ids);
     void ClearNodeList(QListWidget *list);
-    // The element of the selected item; null when none is selected.
-    [[nodiscard]] pugi::xml_node SelectedNodeObject(const QListWidget *list) const;
+    // The group or preset of the selected item; NoId when none is selected.
+    [[nodiscard]] Id SelectedNodeObject(const QListWidget *list) const;
 
     // Moves the selected item up (-1) or down (1) among the elements of its
     // kind, or removes it (0).
@@ -58,6 +59,7 @@ public:
 
 private:
     void FormCreate();
+    void followModel();
     // The object names of one side: its group box, list and item buttons.
     struct ItemBoxNames
     {
@@ -77,10 +79,9 @@ private:
     void enableItemButtons(const QListWidget *list);
     [[nodiscard]] static int selectedIndex(const QListWidget *list);
     static void selectRow(QListWidget *list, int row);
-    [[nodiscard]] const char *kindOf(const QListWidget *list) const;
 
     TPresetBar &m_bar;
-    pugi::xml_node m_presets;
+    TPresetModel &m_model;
 
     QGroupBox *gbSheets = nullptr;
     QListWidget *lbGroups = nullptr;

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <sstream>
 
 using namespace Connection;
 
@@ -51,13 +52,15 @@ int connectionCount(const pugi::xml_node &root)
     return count;
 }
 
-// The dialog as the link control uses it, over a history parsed from text,
+// The dialog as the link commands use it, over a history parsed from text,
 // with its controls found by their names.
 struct Fixture
 {
     pugi::xml_document document;
     pugi::xml_node root;
     std::unique_ptr<TfNewConnection> dialog = std::make_unique<TfNewConnection>();
+    // The node OK chose, once committed.
+    pugi::xml_node chosen;
 
     explicit Fixture(const char *history = "<tarvel_terminal/>")
     {
@@ -66,9 +69,30 @@ struct Fixture
     }
     void open(pugi::xml_node current = {})
     {
-        dialog->SetHistoryNode(root);
-        dialog->LoadConnection(current);
+        dialog->SetHistory(HistoryEntries(root));
+        dialog->LoadConnection(HistoryIndexOf(root, current));
         dialog->show();
+    }
+    pugi::xml_node nodeAt(int entry) const
+    {
+        const std::vector<pugi::xml_node> nodes = ConnectionNodes(root);
+        return entry >= 0 && std::size_t(entry) < nodes.size() ? nodes[std::size_t(entry)]
+                                                               : pugi::xml_node();
+    }
+    // The node of the entry the dialog shows; none when it shows none.
+    pugi::xml_node selected() const { return nodeAt(dialog->SelectedEntry()); }
+    // The node's `active` mark as the history would hold it were the dialog
+    // cancelled now.
+    QString markOf(const pugi::xml_node &node) const
+    {
+        pugi::xml_document copy;
+        copy.append_copy(root);
+        Choice choice = dialog->choice();
+        choice.confirmed = false;
+        CommitChoice(copy.document_element(), choice, {});
+        return attr(
+            ConnectionNodes(copy.document_element()).at(std::size_t(HistoryIndexOf(root, node))),
+            "active");
     }
     template <typename T>
     T *get(const char *name) const
@@ -83,8 +107,8 @@ struct Fixture
         const QList<QListWidgetItem *> selected = history()->selectedItems();
         if (selected.size() != 1)
             return {};
-        const std::vector<TNodeHistoryObject> entries = HistoryEntries(root);
-        return entries.at(size_t(history()->row(selected.front()))).node;
+        const std::vector<std::size_t> lines = NewestFirst(HistoryEntries(root));
+        return nodeAt(int(lines.at(std::size_t(history()->row(selected.front())))));
     }
     pugi::xml_node nth(int index) const
     {
@@ -93,7 +117,12 @@ struct Fixture
             node = node.next_sibling();
         return node;
     }
-    void pressOk() const { QTest::mouseClick(get<QPushButton>("bOk"), Qt::LeftButton); }
+    // Presses OK and commits the choice as the link commands do.
+    void pressOk()
+    {
+        QTest::mouseClick(get<QPushButton>("bOk"), Qt::LeftButton);
+        chosen = CommitChoice(root, dialog->choice(), QDateTime::currentDateTime());
+    }
     // The device paths the box offered when last opened.
     QStringList offered;
     // Types a device path into the box the device button opens.
@@ -191,7 +220,7 @@ private slots:
         std::iota(all.begin(), all.end(), 1);
         QCOMPARE(numbers, all);
         QCOMPARE(f.dialog->ChosenPortNumber(), 0);
-        QVERIFY(!f.dialog->SelectedNode());
+        QVERIFY(!f.selected());
     }
 
     void radioButtonsEnableTheirControls()
@@ -286,9 +315,9 @@ private slots:
 
         // The dialog follows the loaded settings: a node that does not equal
         // them is neither selected nor highlighted.
-        QCOMPARE(f.dialog->SelectedNode() == loaded, selected);
+        QCOMPARE(f.selected() == loaded, selected);
         QCOMPARE(f.highlighted() == loaded, selected);
-        QCOMPARE(attr(loaded, "active"), selected ? QStringLiteral("True") : QString());
+        QCOMPARE(f.markOf(loaded), selected ? QStringLiteral("True") : QString());
     }
 
     void followsTheSettings()
@@ -301,34 +330,34 @@ private slots:
         const pugi::xml_node com1 = f.nth(0), com2 = f.nth(1), tcp = f.nth(2);
         f.open();
         // The newest entry is loaded first.
-        QVERIFY(f.dialog->SelectedNode() == com2);
+        QVERIFY(f.selected() == com2);
         QVERIFY(f.highlighted() == com2);
         QCOMPARE(f.history()->currentRow(), 0);
-        QCOMPARE(attr(com2, "active"), QStringLiteral("True"));
+        QCOMPARE(f.markOf(com2), QStringLiteral("True"));
 
         // Away from every entry and back.
         f.list("cbBaudRate")->setCurrentText(QStringLiteral("38400"));
-        QVERIFY(!f.dialog->SelectedNode());
+        QVERIFY(!f.selected());
         QVERIFY(!f.highlighted());
-        QVERIFY(!com2.attribute("active"));
+        QVERIFY(f.markOf(com2).isEmpty());
         f.list("cbBaudRate")->setCurrentText(QStringLiteral("19200"));
-        QVERIFY(f.dialog->SelectedNode() == com2);
+        QVERIFY(f.selected() == com2);
         QVERIFY(f.highlighted() == com2);
 
         // Onto another entry by its settings.
         f.list("cbCOM")->setCurrentIndex(0);
         f.list("cbBaudRate")->setCurrentText(QStringLiteral("9600"));
-        QVERIFY(f.dialog->SelectedNode() == com1);
+        QVERIFY(f.selected() == com1);
         QVERIFY(f.highlighted() == com1);
-        QVERIFY(!com2.attribute("active"));
-        QCOMPARE(attr(com1, "active"), QStringLiteral("True"));
+        QVERIFY(f.markOf(com2).isEmpty());
+        QCOMPARE(f.markOf(com1), QStringLiteral("True"));
 
         // The kind of link counts too.
         f.get<QRadioButton>("rbTcpIp")->click();
-        QVERIFY(!f.dialog->SelectedNode());
+        QVERIFY(!f.selected());
         f.get<QLineEdit>("eHost")->setText(QStringLiteral("10.0.0.7"));
         f.get<TIntEdit>("iePort")->setText(QStringLiteral("502"));
-        QVERIFY(f.dialog->SelectedNode() == tcp);
+        QVERIFY(f.selected() == tcp);
         QVERIFY(f.highlighted() == tcp);
     }
 
@@ -339,10 +368,10 @@ private slots:
             <connection type="TCP" port="503" ip="10.0.0.7" time="45002"/>
         </tarvel_terminal>)");
         f.open(f.nth(0));
-        QVERIFY(f.dialog->SelectedNode() == f.nth(0));
+        QVERIFY(f.selected() == f.nth(0));
         QVERIFY(f.highlighted() == f.nth(0));
         QCOMPARE(f.get<TIntEdit>("iePort")->Value(), 502);
-        QVERIFY(!f.nth(1).attribute("active"));
+        QVERIFY(f.markOf(f.nth(1)).isEmpty());
     }
 
     void equalEntriesSelectTheEarlierOne()
@@ -353,10 +382,10 @@ private slots:
         </tarvel_terminal>)");
         f.open();
         // The later one is newer and listed first, but the earlier one wins.
-        QVERIFY(f.dialog->SelectedNode() == f.nth(0));
+        QVERIFY(f.selected() == f.nth(0));
         QCOMPARE(f.history()->currentRow(), 1);
         f.pressOk();
-        QVERIFY(f.dialog->SelectedNode() == f.nth(0));
+        QVERIFY(f.chosen == f.nth(0));
         QCOMPARE(connectionCount(f.root), 2);
     }
 
@@ -376,7 +405,7 @@ private slots:
         };
 
         click(1);
-        QVERIFY(f.dialog->SelectedNode() == serial);
+        QVERIFY(f.selected() == serial);
         QVERIFY(f.get<QRadioButton>("rbSerialPort")->isChecked());
         QCOMPARE(f.dialog->ChosenPortNumber(), 4);
         QCOMPARE(f.list("cbBaudRate")->currentText(), QStringLiteral("2400"));
@@ -384,17 +413,17 @@ private slots:
 
         // An entry of an unknown kind is marked but changes no control.
         click(0);
-        QVERIFY(f.dialog->SelectedNode() == modem);
-        QCOMPARE(attr(modem, "active"), QStringLiteral("True"));
-        QVERIFY(!serial.attribute("active"));
+        QVERIFY(f.selected() == modem);
+        QCOMPARE(f.markOf(modem), QStringLiteral("True"));
+        QVERIFY(f.markOf(serial).isEmpty());
         QVERIFY(f.get<QRadioButton>("rbSerialPort")->isChecked());
         QCOMPARE(f.dialog->ChosenPortNumber(), 4);
 
         click(2);
-        QVERIFY(f.dialog->SelectedNode() == tcp);
+        QVERIFY(f.selected() == tcp);
         QVERIFY(f.get<QRadioButton>("rbTcpIp")->isChecked());
         QCOMPARE(f.get<QLineEdit>("eHost")->text(), QStringLiteral("10.0.0.7"));
-        QVERIFY(!modem.attribute("active"));
+        QVERIFY(f.markOf(modem).isEmpty());
     }
 
     void historyListsNewestFirst()
@@ -452,7 +481,7 @@ private slots:
         QCOMPARE(rate->currentText(), QString("921600"));
         f.pressOk();
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(attr(f.dialog->SelectedNode(), "baudrate"), QString("921600"));
+        QCOMPARE(attr(f.chosen, "baudrate"), QString("921600"));
         QCOMPARE(rate->count(), int(BaudRateItems.size()));
     }
 
@@ -462,11 +491,11 @@ private slots:
             R"(<tarvel_terminal><connection type="TCP" port="502" ip="10.0.0.7" time="1"/></tarvel_terminal>)");
         f.open();
         f.get<TIntEdit>("iePort")->setText(QStringLiteral("503"));
-        QVERIFY(!f.dialog->SelectedNode());
+        QVERIFY(!f.selected());
         const double before = DayCount(QDateTime::currentDateTime());
         f.pressOk();
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
-        const pugi::xml_node added = f.dialog->SelectedNode();
+        const pugi::xml_node added = f.chosen;
         QVERIFY(added == f.nth(1));
         QCOMPARE(attr(added, "type"), QStringLiteral("TCP"));
         QCOMPARE(attr(added, "port"), QStringLiteral("503"));
@@ -484,7 +513,7 @@ private slots:
         const pugi::xml_node serial = f.nth(0);
         f.open(serial);
         f.pressOk();
-        QVERIFY(f.dialog->SelectedNode() == serial);
+        QVERIFY(f.chosen == serial);
         QCOMPARE(connectionCount(f.root), 2);
         QVERIFY(f.nth(0) == serial);
         QVERIFY(ReadTime(serial) > 45001);
@@ -494,7 +523,7 @@ private slots:
         again.root = f.root;
         again.open();
         QCOMPARE(again.history()->item(0)->text(), QStringLiteral("COM3: 9600,N,8,1"));
-        QVERIFY(again.dialog->SelectedNode() == serial);
+        QVERIFY(again.selected() == serial);
     }
 
     void okKeepsTenEntries()
@@ -514,7 +543,7 @@ private slots:
         QCOMPARE(connectionCount(f.root), 10);
         for (const pugi::xml_node &node : f.root.children())
             QVERIFY(attr(node, "ip") != u"10.0.0.3");
-        QCOMPARE(attr(f.dialog->SelectedNode(), "ip"), QStringLiteral("10.0.0.99"));
+        QCOMPARE(attr(f.chosen, "ip"), QStringLiteral("10.0.0.99"));
     }
 
     void okWithoutAHostReturnsNothing()
@@ -525,7 +554,7 @@ private slots:
         f.get<QLineEdit>("eHost")->clear();
         f.pressOk();
         QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
-        QVERIFY(!f.dialog->SelectedNode());
+        QVERIFY(!f.chosen);
         QCOMPARE(connectionCount(f.root), 1);
     }
 
@@ -535,7 +564,7 @@ private slots:
         f.open();
         f.get<QRadioButton>("rbSerialPort")->click();
         f.pressOk();
-        const pugi::xml_node added = f.dialog->SelectedNode();
+        const pugi::xml_node added = f.chosen;
         QVERIFY(added);
         QCOMPARE(attr(added, "type"), QStringLiteral("serial"));
         QCOMPARE(attr(added, "port"), QStringLiteral("0"));
@@ -544,20 +573,35 @@ private slots:
         QCOMPARE(attr(added, "flowcontrol"), QStringLiteral("Žádné"));
     }
 
-    void okWithoutAHistoryOnlyCloses()
+    // Cancel confirms nothing; only the mark of the entry shown is kept.
+    void cancelConfirmsNothing()
     {
-        TfNewConnection dialog;
-        dialog.show();
-        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bOk")), Qt::LeftButton);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(!dialog.SelectedNode());
+        Fixture f(
+            R"(<tarvel_terminal><connection type="TCP" port="502" ip="10.0.0.7" time="1"/></tarvel_terminal>)");
+        f.open();
+        f.get<TIntEdit>("iePort")->setText(QStringLiteral("503"));
+        f.get<TIntEdit>("iePort")->setText(QStringLiteral("502"));
+        QTest::mouseClick(f.get<QPushButton>("bCancel"), Qt::LeftButton);
+        const Choice choice = f.dialog->choice();
+        QVERIFY(!choice.confirmed);
+        QVERIFY(!CommitChoice(f.root, choice, QDateTime::currentDateTime()));
+        QCOMPARE(connectionCount(f.root), 1);
+        // Taken away while the port differed, the mark came back last.
+        QCOMPARE(
+            QString::fromStdString([&f] {
+                std::ostringstream text;
+                f.nth(0).print(text, "", pugi::format_raw);
+                return text.str();
+            }()),
+            QStringLiteral(
+                R"(<connection type="TCP" port="502" ip="10.0.0.7" time="1" active="True"/>)"));
     }
 
     void tcpEntryWithoutAPortRaises()
     {
         Fixture f(
             R"(<tarvel_terminal><connection type="TCP" ip="10.0.0.7" time="1"/></tarvel_terminal>)");
-        QVERIFY_THROWS_EXCEPTION(ConversionError, f.dialog->SetHistoryNode(f.root));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, f.dialog->SetHistory(HistoryEntries(f.root)));
     }
 
     void portListFollowsDevices()
@@ -630,7 +674,7 @@ private slots:
 
         f.typeDevice(peer);
         f.pressOk();
-        const pugi::xml_node node = f.dialog->SelectedNode();
+        const pugi::xml_node node = f.chosen;
         QCOMPARE(attr(node, "port"), QStringLiteral("129"));
 
         TTerminalSession session;

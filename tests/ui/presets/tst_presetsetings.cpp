@@ -71,7 +71,7 @@ struct SettingsWindow : PresetWindow
     {
         return dialog->findChild<QPushButton *>(QLatin1StringView(buttonName))->isEnabled();
     }
-    QString document() const { return PresetsListing(bar.PresetsNode()); }
+    QString document() const { return PresetsListing(window.config().root().child("presets")); }
 };
 
 } // namespace
@@ -223,7 +223,7 @@ private slots:
     }
 
     // Changes made elsewhere while the dialog is open: it lists what is
-    // there now, and acting on an element that is gone does no harm.
+    // there now, keeping what was selected selected while it is there.
     void changesElsewhereRefreshTheLists()
     {
         QVERIFY(WriteConfigWithPresets(ThreeGroups));
@@ -247,13 +247,24 @@ private slots:
         QCOMPARE(items(first->groupList()), u"G2,G1"_s);
         QCOMPARE(selectedRow(first->groupList()), -1);
 
-        // An element removed without a word to anyone.
-        clickRow(first->groupList(), 0);
-        pugi::xml_node presets = w.bar.PresetsNode();
-        presets.remove_child(presets.find_child_by_attribute("caption", "G2"));
+        // A preset edited elsewhere is listed as it is now, still selected.
+        clickRow(first->groupList(), 1);
+        clickRow(first->presetList(), 2);
+        TPresetModel &model = w.bar.model();
+        const TPresetModel::Id a3 = model.presets(model.groups().at(1)).at(2);
+        QVERIFY(w.bar.applyPresetEdit(a3, {u"edited"_s, u"G1"_s, u"03"_s}));
+        QCOMPARE(items(first->presetList()), u"a1,a2,edited"_s);
+        QCOMPARE(selectedRow(first->presetList()), 2);
+
+        // Removed by the other dialog: this one's selection goes, and its
+        // buttons act on nothing.
+        clickRow(w.groups(), 1);
+        w.press("bGRemove");
+        QCOMPARE(items(first->groupList()), u"G2"_s);
+        QCOMPARE(selectedRow(first->groupList()), -1);
         first->ItemMove(first->groupList(), 1);
-        QCOMPARE(items(first->groupList()), u"G1"_s);
-        QCOMPARE(w.document(), u"<note> G1[a1,,a2,a3]"_s);
+        QCOMPARE(w.document(), u"<note> G2[b1]"_s);
+        QVERIFY(m_messages.isEmpty());
     }
 };
 
