@@ -15,7 +15,7 @@ constexpr std::size_t LargeDatagram = BlockSize / 16;
 DatagramStore::DatagramStore() = default;
 DatagramStore::~DatagramStore() = default;
 
-const char *DatagramStore::storeBytes(QByteArrayView data)
+inline const char *DatagramStore::storeBytes(QByteArrayView data)
 {
     if (data.isEmpty())
         return m_followingPlace;
@@ -25,28 +25,34 @@ const char *DatagramStore::storeBytes(QByteArrayView data)
     return bytes;
 }
 
-char *DatagramStore::allocate(std::size_t length)
+inline char *DatagramStore::allocate(std::size_t length)
 {
-    if (length > LargeDatagram) {
-        Storage storage;
-        storage.own = std::make_unique_for_overwrite<char[]>(length);
-        char *bytes = storage.data();
-        m_ownBlocks.push_back(Block{std::move(storage), bytes, length, length, m_end});
-        return bytes;
-    }
-    const bool fitsLastBlock =
-        !m_blocks.empty() && m_blocks.back().size - m_blocks.back().used >= length;
-    if (!fitsLastBlock) {
-        Storage storage;
-        storage.piece = m_carver.carve(BlockSize);
-        char *bytes = storage.data();
-        m_blocks.push_back(Block{std::move(storage), bytes, BlockSize, 0, m_end});
-    }
+    if (length > LargeDatagram)
+        return allocateOwn(length);
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < length)
+        pushBlock();
     Block &block = m_blocks.back();
     char *out = block.bytes + block.used;
     block.used += length;
     block.lastUser = m_end;
     return out;
+}
+
+char *DatagramStore::allocateOwn(std::size_t length)
+{
+    Storage storage;
+    storage.own = std::make_unique_for_overwrite<char[]>(length);
+    char *bytes = storage.data();
+    m_ownBlocks.push_back(Block{std::move(storage), bytes, length, length, m_end});
+    return bytes;
+}
+
+void DatagramStore::pushBlock()
+{
+    Storage storage;
+    storage.piece = m_carver.carve(BlockSize);
+    char *bytes = storage.data();
+    m_blocks.push_back(Block{std::move(storage), bytes, BlockSize, 0, m_end});
 }
 
 void DatagramStore::pushGroupChunk()
@@ -64,7 +70,7 @@ void DatagramStore::popGroupChunk()
 
 // A store emptied in the middle of a group starts that group afresh, its
 // first datagram with a place of its own.
-DatagramGroup &DatagramStore::groupForAppend()
+inline DatagramGroup &DatagramStore::groupForAppend()
 {
     const bool afresh = m_groupChunks.empty();
     if (afresh || m_end % DatagramsPerChunk == 0)
@@ -75,7 +81,7 @@ DatagramGroup &DatagramStore::groupForAppend()
     return group;
 }
 
-const DatagramGroup &DatagramStore::group(Index index) const
+inline const DatagramGroup &DatagramStore::group(Index index) const
 {
     const Index firstInChunks = m_first - m_first % DatagramsPerChunk;
     const Index offset = index - firstInChunks;

@@ -60,6 +60,8 @@ private:
 
     [[nodiscard]] const char *storeBytes(QByteArrayView data);
     [[nodiscard]] char *allocate(std::size_t length);
+    [[nodiscard]] char *allocateOwn(std::size_t length);
+    void pushBlock();
     [[nodiscard]] DatagramGroup &groupForAppend();
     [[nodiscard]] const DatagramGroup &group(Index index) const;
     void pushGroupChunk();
