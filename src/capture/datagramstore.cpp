@@ -4,8 +4,6 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t DatagramsPerChunk = 1024;
-constexpr std::size_t GroupsPerChunk = DatagramsPerChunk / DatagramGroup::Size;
 constexpr std::size_t BlockSize = 256 << 10;
 // Datagrams larger than this get a block of their own, so that the unused
 // tail of a shared block stays small beside its size.
@@ -81,14 +79,6 @@ inline DatagramGroup &DatagramStore::groupForAppend()
     return group;
 }
 
-inline const DatagramGroup &DatagramStore::group(Index index) const
-{
-    const Index firstInChunks = m_first - m_first % DatagramsPerChunk;
-    const Index offset = index - firstInChunks;
-    return m_groupChunks[offset / DatagramsPerChunk]
-                        [offset % DatagramsPerChunk / DatagramGroup::Size];
-}
-
 DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView data, bool valid,
                                            qint64 time)
 {
@@ -100,12 +90,6 @@ DatagramStore::Index DatagramStore::append(Direction direction, QByteArrayView d
               m_words);
     m_followingPlace = place ? place + data.size() : nullptr;
     return m_end++;
-}
-
-Datagram DatagramStore::at(Index index) const
-{
-    Q_ASSERT(index >= m_first && index < m_end);
-    return group(index).at(unsigned(index % DatagramGroup::Size), m_words);
 }
 
 std::size_t DatagramStore::memoryUsage() const

@@ -40,6 +40,9 @@ public:
 private:
     friend class DatagramRange;
 
+    static constexpr std::size_t DatagramsPerChunk = 1024;
+    static constexpr std::size_t GroupsPerChunk = DatagramsPerChunk / DatagramGroup::Size;
+
     // Memory of a block: a piece of a shared region, or for a large
     // datagram an allocation of its own.
     struct Storage
@@ -89,6 +92,22 @@ private:
     Index m_first = 0;
     Index m_end = 0;
 };
+
+// Inline, so that a caller that wants only some of a datagram (a length, a
+// direction) does not pay for working out the rest.
+inline const DatagramGroup &DatagramStore::group(Index index) const
+{
+    const Index firstInChunks = m_first - m_first % DatagramsPerChunk;
+    const Index offset = index - firstInChunks;
+    return m_groupChunks[offset / DatagramsPerChunk]
+                        [offset % DatagramsPerChunk / DatagramGroup::Size];
+}
+
+inline Datagram DatagramStore::at(Index index) const
+{
+    Q_ASSERT(index >= m_first && index < m_end);
+    return group(index).at(unsigned(index % DatagramGroup::Size), m_words);
+}
 
 // The datagrams of a store from a starting point to its end. While it
 // exists, the store keeps those datagrams; clear() lets them go.

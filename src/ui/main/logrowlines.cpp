@@ -96,7 +96,7 @@ quint64 LogRowLines::rowAtLine(quint64 line) const
     return firstRow + low;
 }
 
-void LogRowLines::append(quint64 lines)
+void LogRowLines::appendToSums(quint64 lines)
 {
     const quint64 i = m_size % ChunkSize;
     if (i == 0)

@@ -28,7 +28,17 @@ public:
     // The row that covers a line, or size() for a line below the last row.
     [[nodiscard]] quint64 rowAtLine(quint64 line) const;
 
-    void append(quint64 lines);
+    void append(quint64 lines)
+    {
+        // Most rows are as high as the rows before them in their chunk.
+        if (m_size % ChunkSize != 0 && m_chunks.back().width == 0 &&
+            m_chunks.back().rowLines == lines) {
+            m_totalLines += lines;
+            ++m_size;
+            return;
+        }
+        appendToSums(lines);
+    }
     void clear();
 
     // Measures every row again, in one pass.
@@ -66,6 +76,7 @@ private:
     }
     [[nodiscard]] static quint64 sumAt(const Chunk &chunk, quint64 i);
     static void setSum(Chunk &chunk, quint64 i, quint64 sum);
+    void appendToSums(quint64 lines);
     void repack(Chunk &chunk, quint64 rows, quint64 rowLines, quint64 largestSum);
     void forgetRows();
 
