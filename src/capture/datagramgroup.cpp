@@ -19,7 +19,8 @@ void DatagramGroup::start(quint64 firstWord)
     m_explicitPlace = 0;
     m_explicitTime = 0;
     m_firstWord = firstWord;
-    // A group started in the middle adds up lengths from its first slot.
+    // Slots that a group started in the middle leaves unused count as
+    // empty where lengths are added up.
     std::memset(m_length, 0, sizeof m_length);
     std::memset(m_lengthsBefore, 0, sizeof m_lengthsBefore);
 }

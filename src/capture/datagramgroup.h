@@ -8,11 +8,6 @@
 #include <cstddef>
 #include <deque>
 
-inline quint64 BitsBelow(unsigned bit)
-{
-    return (quint64(1) << bit) - 1;
-}
-
 // Words kept for the datagrams that their group cannot hold in its own few
 // bytes, shared by all the groups of a store. They are numbered from the
 // store's start, so that a group's numbers stay right when earlier words go.
@@ -31,7 +26,7 @@ private:
     quint64 m_first = 0;
 };
 
-// Sixty-four consecutive datagrams of a store in 200 bytes besides their own
+// Sixty-four consecutive datagrams of a store in 200 bytes beside their own
 // bytes. Traffic is mostly short datagrams close together in time, so each
 // gets a byte for its length and a byte for its time in milliseconds after
 // the group's first time, and a bit for its direction and one for its
@@ -55,8 +50,8 @@ public:
     // the first datagram put then left unused.
     void start(quint64 firstWord);
 
-    // Puts a datagram at the next slot. `follows`: its bytes lie right after
-    // those of the datagram put at the slot before, in this group.
+    // Puts a datagram at the slot after the last one put. `follows`: its
+    // bytes lie right after those of the datagram at the slot before.
     void put(unsigned slot, const Datagram &datagram, bool follows, DatagramExtraWords &words);
 
     [[nodiscard]] Datagram at(unsigned slot, const DatagramExtraWords &words) const;
@@ -65,6 +60,7 @@ public:
     [[nodiscard]] quint64 firstWord() const { return m_firstWord; }
 
 private:
+    [[nodiscard]] static quint64 bitsBelow(unsigned bit) { return (quint64(1) << bit) - 1; }
     // The number of the first extra word of the datagram at a slot.
     [[nodiscard]] quint64 wordOf(unsigned slot) const;
     [[nodiscard]] bool packsTime(qint64 time) const;
@@ -160,7 +156,7 @@ inline Datagram DatagramGroup::at(unsigned slot, const DatagramExtraWords &words
 
 inline quint64 DatagramGroup::wordOf(unsigned slot) const
 {
-    const quint64 below = BitsBelow(slot);
+    const quint64 below = bitsBelow(slot);
     return m_firstWord + 2 * quint64(std::popcount(m_explicitPlace & below)) +
            quint64(std::popcount(m_explicitTime & below));
 }
@@ -169,7 +165,7 @@ inline quint64 DatagramGroup::wordOf(unsigned slot) const
 // that has its place spelled out, or of the group's first.
 inline const char *DatagramGroup::placeOf(unsigned slot, const DatagramExtraWords &words) const
 {
-    const quint64 spelledOut = m_explicitPlace & BitsBelow(slot);
+    const quint64 spelledOut = m_explicitPlace & bitsBelow(slot);
     if (spelledOut == 0)
         return m_base + lengthsBefore(slot);
     const auto last = unsigned(63 - std::countl_zero(spelledOut));
@@ -190,7 +186,7 @@ inline quint64 DatagramGroup::sumOfLengths(unsigned eighth, unsigned count) cons
 {
     constexpr quint64 LowBytes = 0x00FF00FF00FF00FF;
     const quint64 bytes = qFromLittleEndian<quint64>(m_length + 8 * eighth) &
-                          (count < 8 ? BitsBelow(8 * count) : ~quint64(0));
+                          (count < 8 ? bitsBelow(8 * count) : ~quint64(0));
     const quint64 pairs = (bytes & LowBytes) + ((bytes >> 8) & LowBytes);
     return (pairs * 0x0001000100010001) >> 48;
 }

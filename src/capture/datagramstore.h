@@ -14,8 +14,7 @@ class DatagramRange;
 // that each datagram's bytes are kept once. Datagrams are packed in groups
 // of 64 (see DatagramGroup): short ones close together in time cost their
 // own bytes and about three more. Groups and bytes live in large blocks,
-// which are freed once no DatagramRange reaches back to them. Reading and
-// appending happen on one thread.
+// which are freed once no DatagramRange reaches back to them.
 class DatagramStore
 {
 public:
