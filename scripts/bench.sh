@@ -9,12 +9,15 @@ scripts/install-packages.sh libbenchmark-dev socat
 scripts/setup.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEL_BUILD_TESTS=OFF \
     -DTARVEL_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target bench_tarvelparser bench_bytenotation bench_configfile \
-    bench_logview
+cmake --build build-bench --target bench_tarvelparser bench_datagramstore bench_bytenotation \
+    bench_configfile bench_logview
 
 echo
 echo "=== Datagram splitter ==="
 build-bench/bench/bench_tarvelparser "$@"
+echo
+echo "=== Datagram store ==="
+build-bench/bench/bench_datagramstore "$@"
 echo
 echo "=== Brace notation ==="
 build-bench/bench/bench_bytenotation "$@"

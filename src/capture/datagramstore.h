@@ -2,6 +2,7 @@
 
 #include "core/regioncarver.h"
 #include "datagram.h"
+#include "datagramgroup.h"
 
 #include <deque>
 #include <memory>
@@ -10,12 +11,10 @@
 class DatagramRange;
 
 // Append-only storage of datagrams, shared by the capture and the log so
-// that each datagram's bytes are kept once. A datagram costs its own bytes
-// plus a 16-byte entry; entries and bytes live in large blocks, which are
-// freed once no DatagramRange reaches back to them. Times are kept in the
-// entry as an offset from the start of a time segment; a new segment (16
-// bytes) begins when the offset no longer fits, about every 35 minutes of
-// traffic, or when the clock goes back.
+// that each datagram's bytes are kept once. Datagrams are packed in groups
+// of 64 (see DatagramGroup): short ones close together in time cost their
+// own bytes and about three more. Groups and bytes live in large blocks,
+// which are freed once no DatagramRange reaches back to them.
 class DatagramStore
 {
 public:
@@ -34,27 +33,14 @@ public:
     [[nodiscard]] Index first() const { return m_first; }
     [[nodiscard]] Index end() const { return m_end; }
 
-    // Bytes allocated for entries and datagram bytes.
+    // Bytes allocated for groups, their extra words and datagram bytes.
     [[nodiscard]] std::size_t memoryUsage() const;
 
 private:
     friend class DatagramRange;
 
-    struct Entry
-    {
-        const char *data;
-        quint32 lengthLow;
-        // Bits 0-7: bits 32-39 of the length; 8-10: flags; 11-31: the time
-        // as milliseconds from its segment's start.
-        quint32 packed;
-    };
-    static_assert(sizeof(Entry) == 16);
-
-    struct TimeSegment
-    {
-        Index first;
-        qint64 start;
-    };
+    static constexpr std::size_t DatagramsPerChunk = 1024;
+    static constexpr std::size_t GroupsPerChunk = DatagramsPerChunk / DatagramGroup::Size;
 
     // Memory of a block: a piece of a shared region, or for a large
     // datagram an allocation of its own.
@@ -74,26 +60,53 @@ private:
         Index lastUser;
     };
 
-    char *allocate(std::size_t length);
-    void pushEntryChunk();
-    void popEntryChunk();
+    [[nodiscard]] const char *storeBytes(QByteArrayView data);
+    [[nodiscard]] char *allocate(std::size_t length);
+    [[nodiscard]] char *allocateOwn(std::size_t length);
+    void pushBlock();
+    [[nodiscard]] DatagramGroup &groupForAppend();
+    [[nodiscard]] const DatagramGroup &group(Index index) const;
+    void pushGroupChunk();
+    void popGroupChunk();
     void registerRange(DatagramRange *range);
     void unregisterRange(DatagramRange *range);
     void releaseUnreferenced();
-    [[nodiscard]] quint32 timeOffset(qint64 time);
-    [[nodiscard]] qint64 segmentStart(Index index) const;
+    void releaseBlocks(std::deque<Block> &blocks, Index keepFrom);
+    void releaseGroups(Index keepFrom);
 
     TRegionCarver m_carver;
-    // The chunks of entries, and apart from them (so that finding a chunk
+    // The chunks of groups, and apart from them (so that finding a chunk
     // stays a cheap lookup) the regions that hold them.
-    std::deque<Entry *> m_entryChunks;
-    std::deque<std::shared_ptr<TMappedRegion>> m_entryRegions;
+    std::deque<DatagramGroup *> m_groupChunks;
+    std::deque<std::shared_ptr<TMappedRegion>> m_groupRegions;
+    DatagramExtraWords m_words;
+    // Blocks shared by the datagrams that fit them, and blocks of a large
+    // datagram each, apart so that the last users of each rise along it.
     std::deque<Block> m_blocks;
-    std::deque<TimeSegment> m_timeSegments;
+    std::deque<Block> m_ownBlocks;
+    // Where the bytes of the next datagram follow those of the last one
+    // (nothing when they cannot): a datagram there costs no place of its own.
+    const char *m_followingPlace = nullptr;
     std::vector<DatagramRange *> m_ranges;
     Index m_first = 0;
     Index m_end = 0;
 };
+
+// Inline, so that a caller that wants only some of a datagram (a length, a
+// direction) does not pay for working out the rest.
+inline const DatagramGroup &DatagramStore::group(Index index) const
+{
+    const Index firstInChunks = m_first - m_first % DatagramsPerChunk;
+    const Index offset = index - firstInChunks;
+    return m_groupChunks[offset / DatagramsPerChunk]
+                        [offset % DatagramsPerChunk / DatagramGroup::Size];
+}
+
+inline Datagram DatagramStore::at(Index index) const
+{
+    Q_ASSERT(index >= m_first && index < m_end);
+    return group(index).at(unsigned(index % DatagramGroup::Size), m_words);
+}
 
 // The datagrams of a store from a starting point to its end. While it
 // exists, the store keeps those datagrams; clear() lets them go.

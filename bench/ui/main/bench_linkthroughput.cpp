@@ -97,6 +97,9 @@ constexpr int StallTimeoutMs = 15000;
 constexpr double MinRateRatio = 0.5;
 constexpr double MaxCpuSecondsPerMb = 0.05;
 constexpr double MaxMemoryPerMb = 4.0;
+// The memory target since datagrams are packed, shown in a column of its own
+// beside the first, over every link.
+constexpr double NewMaxMemoryPerMb = 1.5;
 constexpr double MaxEventLoopDelayMs = 100.0;
 
 // ---------------------------------------------------------------- peers
@@ -804,12 +807,16 @@ struct Column
 };
 
 void printRow(const char *figure, const QList<Column> &columns,
-              const std::function<std::string(const Column &)> &cell, const char *target = "")
+              const std::function<std::string(const Column &)> &cell, const char *target = "",
+              const std::string &newTarget = {})
 {
     std::printf("  %-30s", figure);
     for (const Column &column : columns)
         std::printf(" %-24s", column.program.ran ? cell(column).c_str() : "(not run)");
-    std::printf(" %s\n", target);
+    if (newTarget.empty())
+        std::printf(" %s\n", target);
+    else
+        std::printf(" %-12s %s\n", target, newTarget.c_str());
 }
 
 std::string format(const char *pattern, double value, const char *suffix = "")
@@ -829,7 +836,7 @@ void printReport(const QList<Column> &columns)
     std::printf("\n  %-30s", "figure (MB = 10^6 bytes)");
     for (const Column &column : columns)
         std::printf(" %-24s", column.name);
-    std::printf(" target\n");
+    std::printf(" %-12s %s\n", "target", "new target");
 
     printRow("bytes sent", columns,
              [](const Column &c) { return format("%.0f", double(c.program.sent)); });
@@ -884,16 +891,23 @@ void printReport(const QList<Column> &columns)
         return format("%.4f s", c.program.cpu.system / c.program.megabytes());
     });
     std::snprintf(target, sizeof target, "<= %.1f MB", MaxMemoryPerMb);
+    const auto memoryPerMb = [](const Column &c) {
+        return double(c.program.peakGrowth) / Megabyte / c.program.megabytes();
+    };
+    const bool allWithinNew = std::all_of(columns.begin(), columns.end(), [&](const Column &c) {
+        return !c.program.ran || (c.program.complete && c.program.peakGrowth >= 0 &&
+                                  memoryPerMb(c) <= NewMaxMemoryPerMb);
+    });
     printRow(
         "memory growth per MB received", columns,
-        [](const Column &c) {
+        [&](const Column &c) {
             if (c.program.peakGrowth < 0)
                 return std::string("unknown");
-            const double perMb = double(c.program.peakGrowth) / Megabyte / c.program.megabytes();
+            const double perMb = memoryPerMb(c);
             return judged(format("%.2f MB", perMb, c.program.peakIsRss ? " (RSS)" : ""),
                           c.program.complete && perMb <= MaxMemoryPerMb);
         },
-        target);
+        target, judged(format("<= %.1f MB", NewMaxMemoryPerMb), allWithinNew));
     printRow("  of which datagram store", columns, [](const Column &c) {
         return format("%.2f MB", double(c.program.storeMemory) / Megabyte / c.program.megabytes());
     });

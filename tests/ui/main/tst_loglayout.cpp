@@ -14,6 +14,41 @@ Q_DECLARE_METATYPE(std::optional<LogByteHit>)
 
 namespace {
 
+using RowHeights = QList<quint64>;
+
+// Row heights cycling through a pattern.
+RowHeights heights(std::initializer_list<quint64> cycle, qsizetype rows)
+{
+    const RowHeights pattern(cycle);
+    RowHeights out;
+    for (qsizetype row = 0; row < rows; ++row)
+        out << pattern[row % pattern.size()];
+    return out;
+}
+
+// Every row's lines, and the row found at its first, middle and last line,
+// against a plain running sum.
+bool sameRows(const LogRowLines &lines, const RowHeights &rows)
+{
+    if (lines.size() != quint64(rows.size()))
+        return false;
+    quint64 end = 0;
+    for (qsizetype at = 0; at < rows.size(); ++at) {
+        const auto row = quint64(at);
+        const quint64 first = end;
+        end += rows[at];
+        const bool found = first == end || (lines.rowAtLine(first) == row &&
+                                            lines.rowAtLine((first + end) / 2) == row &&
+                                            lines.rowAtLine(end - 1) == row);
+        if (lines.firstLine(row) != first || lines.endLine(row) != end || !found) {
+            qWarning() << "row" << row << "of" << rows[at] << "lines from" << first << "reads"
+                       << lines.firstLine(row) << lines.endLine(row);
+            return false;
+        }
+    }
+    return lines.totalLines() == end && lines.rowAtLine(end) == lines.size();
+}
+
 // Digit cells 7 pixels wide, character cells 11, in a view 651 pixels wide:
 // D = 396, E = 220, and the 19th byte of a line ends exactly at the hex
 // column's edge.
@@ -268,6 +303,42 @@ private slots:
         QCOMPARE(lines.size(), gap.isEmpty() ? 5 : 7);
         if (!gap.isEmpty())
             QCOMPARE(lines.last(), gap);
+    }
+
+    // Rows of every height pattern the row lines pack differently, as
+    // appended and when measured again to another pattern.
+    void rowLinesKeepHeights_data()
+    {
+        constexpr quint64 Tall = quint64(1) << 33;
+        QTest::addColumn<RowHeights>("rows");
+        QTest::addColumn<RowHeights>("remeasured");
+        QTest::newRow("one line each") << heights({1}, 1000) << heights({2}, 1000);
+        QTest::newRow("two lines each") << heights({2}, 513) << heights({1}, 513);
+        QTest::newRow("one or two lines") << heights({1, 2, 1}, 700) << heights({2, 1}, 700);
+        QTest::newRow("a chunk's sums just past a byte")
+            << heights({2}, 255) + heights({1}, 256) << heights({1}, 511);
+        QTest::newRow("a tall row among short ones")
+            << heights({1, 1, 1, 1000, 1}, 600) << heights({3}, 600);
+        QTest::newRow("rows lower than the first")
+            << heights({7, 7, 7, 1, 7}, 600) << heights({9, 1}, 600);
+        QTest::newRow("rows of billions of lines")
+            << heights({Tall, 1, Tall + 5}, 300) << heights({1, Tall}, 300);
+        QTest::newRow("rows of no lines") << heights({0, 1, 0, 0, 3}, 600) << heights({0}, 600);
+        QTest::newRow("exactly one chunk") << heights({1}, 256) << heights({1, 300}, 256);
+        QTest::newRow("one row") << heights({4}, 1) << heights({1}, 1);
+    }
+
+    void rowLinesKeepHeights()
+    {
+        QFETCH(RowHeights, rows);
+        QFETCH(RowHeights, remeasured);
+        LogRowLines lines;
+        for (quint64 height : rows)
+            lines.append(height);
+        QVERIFY(sameRows(lines, rows));
+
+        lines.remeasure([&remeasured](quint64 row) { return remeasured[row]; });
+        QVERIFY(sameRows(lines, remeasured));
     }
 
     // Row boundaries across several chunks, against a plain running sum.
