@@ -159,14 +159,12 @@ private slots:
     }
 
     // Files written by hand: what is loaded, how many datagrams are handed
-    // over (the gauge's steps) and how many child nodes the root has (the
-    // gauge's length).
+    // over, and the gauge's length and end: the bytes of the file.
     void fileContent_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("loaded");
         QTest::addColumn<qsizetype>("steps");
-        QTest::addColumn<qsizetype>("nodes");
 
         const QByteArray a = FrameA.toHex().toUpper(), b = FrameB.toHex().toUpper();
         const auto row = [](const char *direction, const QByteArray &bytes, bool valid) {
@@ -180,23 +178,23 @@ private slots:
                    "\"/><datagram direction=\" Rx\" data=\"" + a + "\"/><datagram data=\"" + a +
                    "\"/><datagram direction=\"\" data=\"" + a +
                    "\"/><datagram direction=\"Tx\" data=\"" + b + "\"/></data>"
-            << QStringList{row("Tx", FrameB, true)} << qsizetype(1) << qsizetype(6);
+            << QStringList{row("Tx", FrameB, true)} << qsizetype(1);
         QTest::newRow("other names, comments, text and nested datagrams are skipped")
             << "<data><packet direction=\"Rx\" data=\"" + a + "\"/><!-- " + a +
                    " --><?datagram direction=\"Rx\"?>text<group><datagram direction=\"Rx\" "
                    "data=\"" +
                    a + "\"/></group><Datagram direction=\"Rx\" data=\"" + a +
                    "\"/><datagram direction=\"Rx\" data=\"" + b + "\"/></data>"
-            << QStringList{row("Rx", FrameB, true)} << qsizetype(1) << qsizetype(7);
+            << QStringList{row("Rx", FrameB, true)} << qsizetype(1);
         QTest::newRow("a root of another name")
             << "<capture version=\"2\"><datagram direction=\"Rx\" data=\"" + a +
                    "\"></datagram></capture>"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(1) << qsizetype(1);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(1);
         QTest::newRow("empty data still counts as a step")
             << "<data><datagram direction=\"Rx\" data=\"\"/><datagram direction=\"Tx\"/>"
                "<datagram direction=\"Rx\" data=\"" +
                    a + "\"/></data>"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(3) << qsizetype(3);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(3);
         QTest::newRow("valid is worked out again")
             << "<data><datagram direction=\"Rx\" data=\"" + a +
                    "\" valid=\"False\"/><datagram direction=\"Rx\" "
@@ -204,34 +202,37 @@ private slots:
                    " valid=\"True\"/></data>"
             << QStringList{row("Rx", FrameA, true),
                            row("Rx", QByteArray::fromHex("2A610008010223148107AB0D"), false)}
-            << qsizetype(2) << qsizetype(2);
+            << qsizetype(2);
         QTest::newRow("any layout, lower-case hex, a trailing odd digit")
             << "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<data>\r\n\t<datagram\r\n"
                "  data='" +
                    FrameA.toHex() + "7' valid='True'\n  direction='Rx' />\n</data>\n"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(1) << qsizetype(1);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(1);
         // Pairs are counted in characters: "é" is one character (two bytes in
         // UTF-8), so it is the trailing odd character and is ignored.
         QTest::newRow("a non-ASCII trailing character")
             << QByteArray("<data><datagram direction=\"Tx\" data=\"48454C4C4F0D\xC3\xA9\"/></data>")
-            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1) << qsizetype(1);
-        QTest::newRow("an empty root")
-            << QByteArray("<data/>") << QStringList() << qsizetype(0) << qsizetype(0);
+            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1);
+        const QString utf16 =
+            u"\uFEFF<data><datagram direction=\"Tx\" data=\"48454C4C4F0D\"/></data>"_s;
+        QTest::newRow("UTF-16 with a byte order mark")
+            << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), 2 * utf16.size())
+            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1);
+        QTest::newRow("an empty root") << QByteArray("<data/>") << QStringList() << qsizetype(0);
     }
     void fileContent()
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, loaded);
         QFETCH(qsizetype, steps);
-        QFETCH(qsizetype, nodes);
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
-        QCOMPARE(reader.nodeCount(), nodes);
+        QCOMPARE(reader.fileSize(), content.size());
         TTarvelParser parser;
-        QList<qsizetype> reported;
-        QCOMPARE(reader.HandOver(parser, [&](qsizetype s) { reported << s; }), steps);
+        QList<qint64> reported;
+        QCOMPARE(reader.HandOver(parser, [&](qint64 bytes) { reported << bytes; }), steps);
         QCOMPARE(captureRows(parser), loaded);
-        QCOMPARE(reported.last(), steps);
+        QCOMPARE(reported.last(), content.size());
     }
 
     void unreadableOrMalformedFiles_data()
@@ -262,7 +263,7 @@ private slots:
             writeFile(dir, content);
         const QString path = dir.filePath(fileName);
         try {
-            TCaptureFileReader reader(path);
+            TCaptureFileReader(path).HandOver([](QByteArrayView, Direction, qint64) {});
             QFAIL("no error");
         } catch (const AppError &error) {
             QVERIFY2(error.message().contains(messagePart), qPrintable(error.message()));
@@ -296,9 +297,9 @@ private slots:
         QFETCH(qsizetype, dropped);
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
-        QCOMPARE(reader.droppedBytes(), dropped);
         TTarvelParser opened;
         QCOMPARE(reader.HandOver(opened), qsizetype(datagrams));
+        QCOMPARE(reader.droppedBytes(), dropped);
         QCOMPARE(captureRows(opened), QStringList(datagrams, "Rx " + hex(FrameA) + " valid"));
     }
 
@@ -317,7 +318,8 @@ private slots:
     void aFaultBeforeTheTailIsStillAnError()
     {
         QFETCH(QByteArray, content);
-        QVERIFY_THROWS_EXCEPTION(AppError, TCaptureFileReader(writeFile(m_dir, content)));
+        QVERIFY_THROWS_EXCEPTION(AppError, TCaptureFileReader(writeFile(m_dir, content))
+                                               .HandOver([](QByteArrayView, Direction, qint64) {}));
     }
 
     void aPairThatIsNotHexStopsThereAndKeepsWhatCameBefore()
@@ -353,18 +355,18 @@ private slots:
         content += "</data>";
         const TCaptureFileReader reader(writeFile(m_dir, content));
 
-        QList<qsizetype> everyTime;
+        QList<qint64> everyTime;
         reader.HandOver([](QByteArrayView, Direction, qint64) {},
-                        [&](qsizetype steps) { everyTime << steps; }, std::chrono::milliseconds(0));
+                        [&](qint64 bytes) { everyTime << bytes; }, std::chrono::milliseconds(0));
         QVERIFY2(everyTime.size() > 1 && everyTime.size() <= Count / 100,
                  qPrintable(QString::number(everyTime.size())));
         QVERIFY(std::is_sorted(everyTime.begin(), everyTime.end()));
-        QCOMPARE(everyTime.last(), qsizetype(Count));
+        QCOMPARE(everyTime.last(), content.size());
 
-        QList<qsizetype> rarely;
+        QList<qint64> rarely;
         reader.HandOver([](QByteArrayView, Direction, qint64) {},
-                        [&](qsizetype steps) { rarely << steps; }, std::chrono::hours(1));
-        QCOMPARE(rarely, QList<qsizetype>{Count});
+                        [&](qint64 bytes) { rarely << bytes; }, std::chrono::hours(1));
+        QCOMPARE(rarely, QList<qint64>{content.size()});
     }
 };
 

@@ -136,7 +136,7 @@ void TCaptureCommands::OpenData(const QString &fileName)
     const TCaptureFileReader reader(fileName);
 
     m_parser.Clear();
-    progress.setMaximum(reader.nodeCount());
+    progress.setMaximum(reader.fileSize());
     const BatchUpdate batch(m_log);
     m_opening = true;
     const auto opened = qScopeGuard([this] { m_opening = false; });
