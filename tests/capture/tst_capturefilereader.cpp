@@ -1,4 +1,5 @@
 #include "capture/capturefilereader.h"
+#include "capture/datagrambatch.h"
 #include "capture/tarvelparser.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
@@ -7,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <semaphore>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +69,24 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
         qFatal("cannot write the test file");
     return path;
+}
+
+// A capture file as the program writes it, of `count` Rx datagrams of
+// `size` bytes, each beginning with its number in four bytes.
+QByteArray numberedCapture(int count, int size = 4)
+{
+    QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
+    const QByteArray padding(2 * (size - 4), 'E');
+    for (int i = 0; i < count; ++i)
+        content += "<datagram direction=\"Rx\" data=\"" +
+                   QByteArray::number(i, 16).rightJustified(8, '0') + padding +
+                   "\" valid=\"False\" time=\"2026-12-12T21:14:03.517Z\"></datagram>";
+    return content + "</data>\r\n";
+}
+
+qint64 datagramNumber(QByteArrayView data)
+{
+    return data.first(4).toByteArray().toHex().toLongLong(nullptr, 16);
 }
 
 } // namespace
@@ -367,6 +390,172 @@ private slots:
         reader.HandOver([](QByteArrayView, Direction, qint64) {},
                         [&](qint64 bytes) { rarely << bytes; }, std::chrono::hours(1));
         QCOMPARE(rarely, QList<qint64>{content.size()});
+    }
+
+    // A file read in many pieces comes whole and in order, in batches
+    // within their bounds: all but the last full.
+    void aLongFileComesWholeInBoundedBatches_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::newRow("short datagrams fill a batch by number") << 50'000 << 4;
+        QTest::newRow("long datagrams fill a batch by bytes") << 400 << 10'000;
+    }
+    void aLongFileComesWholeInBoundedBatches()
+    {
+        QFETCH(int, count);
+        QFETCH(int, size);
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(count, size)));
+        qint64 next = 0;
+        QList<qsizetype> batches;
+        bool allWithinBounds = true;
+        const qsizetype handed = reader.HandOver([&](DatagramBatch &&batch) {
+            batches << batch.size();
+            qsizetype bytes = 0;
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                QCOMPARE(batch.data(i).size(), size);
+                QCOMPARE(datagramNumber(batch.data(i)), next++);
+                bytes += batch.data(i).size();
+            }
+            allWithinBounds = allWithinBounds && batch.size() <= DatagramBatch::MaxDatagrams &&
+                              bytes < DatagramBatch::MaxBytes + size;
+        });
+        QCOMPARE(handed, count);
+        QCOMPARE(next, count);
+        QVERIFY(allWithinBounds);
+        for (qsizetype i = 0; i + 1 < batches.size(); ++i)
+            QVERIFY(batches[i] == DatagramBatch::MaxDatagrams ||
+                    batches[i] * size >= DatagramBatch::MaxBytes);
+    }
+
+    // Progress counts the bytes of the file read: it moves from the first
+    // piece on and ends with the whole file, a damaged tail included.
+    void progressCountsTheBytesRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("manyPieces");
+        QTest::newRow("one piece") << numberedCapture(10) << false;
+        QTest::newRow("many pieces") << numberedCapture(50'000) << true;
+        QTest::newRow("many pieces and a damaged tail")
+            << numberedCapture(50'000).chopped(20) << true;
+    }
+    void progressCountsTheBytesRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, manyPieces);
+        const TCaptureFileReader reader(writeFile(m_dir, content));
+        QCOMPARE(reader.fileSize(), content.size());
+        QList<qint64> reported;
+        reader.HandOver(
+            TCaptureFileReader::BatchSink(), [&](qint64 bytes) { reported << bytes; },
+            std::chrono::milliseconds(0));
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(reported.last(), content.size());
+        if (manyPieces)
+            QVERIFY2(reported.first() < content.size() / 2,
+                     qPrintable(QString::number(reported.first())));
+    }
+
+    // A stop asked for while the file is handed over is seen before the
+    // next datagram is read: the datagrams read until then are handed over,
+    // and the rest of the file is not read.
+    void aStopEndsTheHandOverBeforeTheNextDatagram_data()
+    {
+        QTest::addColumn<QString>("askedIn");
+        QTest::addColumn<qsizetype>("after");
+        QTest::newRow("before the hand-over") << u"caller"_s << qsizetype(0);
+        QTest::newRow("in the first batch") << u"sink"_s << qsizetype(1);
+        QTest::newRow("in a later batch") << u"sink"_s << 3 * DatagramBatch::MaxDatagrams + 1;
+        QTest::newRow("at the first progress") << u"progress"_s << qsizetype(0);
+    }
+    void aStopEndsTheHandOverBeforeTheNextDatagram()
+    {
+        QFETCH(QString, askedIn);
+        QFETCH(qsizetype, after);
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(50'000)));
+        std::stop_source stop;
+        if (askedIn == u"caller")
+            stop.request_stop();
+        qsizetype received = 0;
+        int batchesAfterTheStop = 0;
+        qint64 bytesRead = -1;
+        const qsizetype handed = reader.HandOver(
+            [&](DatagramBatch &&batch) {
+                batchesAfterTheStop += stop.stop_requested();
+                received += batch.size();
+                if (askedIn == u"sink" && received >= after)
+                    stop.request_stop();
+            },
+            [&](qint64 bytes) {
+                bytesRead = bytes;
+                if (askedIn == u"progress")
+                    stop.request_stop();
+            },
+            std::chrono::milliseconds(0), stop.get_token());
+        QCOMPARE(handed, received);
+        QVERIFY(received >= after);
+        // Only a batch of what was read before the stop may come after it.
+        QCOMPARE(batchesAfterTheStop, askedIn == u"progress" ? received > 0 : 0);
+        QVERIFY2(bytesRead >= 0 && bytesRead < reader.fileSize() / 2,
+                 qPrintable(QString::number(bytesRead)));
+        QCOMPARE(reader.droppedBytes(), 0);
+    }
+
+    // A reader made on one thread hands over on another, and a stop asked
+    // for from a third ends the hand-over before its next datagram.
+    void aStopFromAnotherThreadEndsTheHandOver()
+    {
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(50'000)));
+        std::binary_semaphore firstBatchTaken(0);
+        std::binary_semaphore stopAsked(0);
+        qsizetype received = 0;
+        qsizetype handed = -1;
+        std::jthread worker([&](std::stop_token stop) {
+            handed = reader.HandOver(
+                [&](DatagramBatch &&batch) {
+                    received += batch.size();
+                    if (received == batch.size()) {
+                        firstBatchTaken.release();
+                        stopAsked.acquire();
+                    }
+                },
+                {}, std::chrono::milliseconds(50), stop);
+        });
+        firstBatchTaken.acquire();
+        worker.request_stop();
+        stopAsked.release();
+        worker.join();
+        QCOMPARE(handed, DatagramBatch::MaxDatagrams);
+        QCOMPARE(received, handed);
+    }
+
+    // A file that is not well-formed hands over the datagrams before the
+    // fault and none after it; a dry run hands nothing over and finds the
+    // same fault.
+    void aFaultComesAfterTheDatagramsBeforeIt()
+    {
+        const QByteArray a = "<datagram direction=\"Rx\" data=\"" + FrameA.toHex() + "\"/>";
+        const QByteArray beforeFault = "<data>" + a + a + "<datagram direction=";
+        const TCaptureFileReader reader(writeFile(m_dir, beforeFault + "Rx/>" + a + "</data>"));
+        QStringList handed;
+        QString message;
+        try {
+            reader.HandOver([&handed](QByteArrayView bytes, Direction, qint64) {
+                handed << BytesToHex(bytes);
+            });
+        } catch (const AppError &error) {
+            message = error.message();
+        }
+        QCOMPARE(handed, QStringList(2, hex(FrameA)));
+        QVERIFY2(message.endsWith(u"at offset %1."_s.arg(beforeFault.size())), qPrintable(message));
+
+        QString dryRunMessage;
+        try {
+            reader.HandOver(TCaptureFileReader::BatchSink());
+        } catch (const AppError &error) {
+            dryRunMessage = error.message();
+        }
+        QCOMPARE(dryRunMessage, message);
     }
 };
 
