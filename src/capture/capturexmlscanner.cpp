@@ -277,6 +277,7 @@ CaptureXmlScanner::Step CaptureXmlScanner::advance()
 
 const char *CaptureXmlScanner::passText(const char *s)
 {
+    const char *start = s;
     if (!m_textHasCharacters) {
         s = skipSpace(s);
         if (*s == '<' || (*s == 0 && m_atEnd))
@@ -289,7 +290,7 @@ const char *CaptureXmlScanner::passText(const char *s)
         return limit();
     // Text says nothing: only its last bytes are kept, which may be the
     // file's last.
-    m_pos = std::max<qsizetype>(s - begin(), m_end - Lookahead);
+    m_pos = std::max<qsizetype>(start - begin(), m_end - Lookahead);
     throw NeedMore{};
 }
 
@@ -543,6 +544,7 @@ const char *CaptureXmlScanner::readMarkup(const char *s)
         if (*s != '-')
             fail(Status::BadComment, s, s);
         ++s;
+        completeToken(s);
         return readSection(Section::Comment, s, offsetOf(s));
     }
     if (*s == '[') {
@@ -550,6 +552,7 @@ const char *CaptureXmlScanner::readMarkup(const char *s)
         if (*++p == 'C' && *++p == 'D' && *++p == 'A' && *++p == 'T' && *++p == 'A' &&
             *++p == '[') {
             ++p;
+            completeToken(p);
             return readSection(Section::Cdata, p, offsetOf(p));
         }
         fail(Status::BadCdata, p, p);
@@ -582,8 +585,9 @@ const char *CaptureXmlScanner::readSection(Section section, const char *from, qi
         end = from + found + terminator.size();
         resumeAt = from + found;
     } else if (!m_atEnd) {
-        // Only the last bytes may begin the terminator.
-        resumeAt = std::max(from, limit() - 2);
+        // Only the last bytes may begin the terminator, and they may be the
+        // file's last.
+        resumeAt = std::max(from, limit() - Lookahead);
     } else if (text.size() >= 2 && text.substr(text.size() - 2) == terminator.substr(0, 2) &&
                m_endch == '>') {
         end = limit();
