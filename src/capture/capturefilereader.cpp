@@ -163,11 +163,6 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
     CaptureXmlScanner scanner(*m_source);
     BatchDelivery delivery(sink);
     ProgressClock clock(progress, interval, fileSize());
-    // What came before a fault is handed over before the fault is thrown.
-    const auto handOverAndThrow = [&delivery](const auto &error) {
-        delivery.flush();
-        throw error;
-    };
     try {
         while (!stop.stop_requested()) {
             const CaptureXmlScanner::Step step = scanner.next();
@@ -184,17 +179,18 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
                              datagramTime(scanner.time()));
         }
     } catch (const CaptureXmlFault &fault) {
+        delivery.flush();
         const qint64 tailStart = scanner.damagedTailStart();
         if (tailStart < 0)
-            handOverAndThrow(
-                AppError(QStringLiteral("Cannot parse file \"%1\". %2 at offset %3.")
-                             .arg(m_source->fileName(), QString::fromUtf8(fault.description))
-                             .arg(fault.offset)));
+            throw AppError(QStringLiteral("Cannot parse file \"%1\". %2 at offset %3.")
+                               .arg(m_source->fileName(), QString::fromUtf8(fault.description))
+                               .arg(fault.offset));
         m_droppedBytes = scanner.length() - tailStart;
-    } catch (const ConversionError &error) {
-        handOverAndThrow(error);
-    } catch (const AppError &error) {
-        handOverAndThrow(error);
+    } catch (...) {
+        // A pair that is not hex, a file that cannot be read: what came
+        // before is handed over first.
+        delivery.flush();
+        throw;
     }
     delivery.flush();
     clock.report(m_source->bytesRead());

@@ -62,8 +62,9 @@ public:
     // is one when the root `data` is still open, the file is read as it is,
     // and the rest of the file from the token at fault holds neither a
     // `datagram` nor a `data` closing tag; it begins after the last
-    // `datagram` child that ended, or after the root's opening tag. Reads
-    // the rest of the file.
+    // `datagram` child that ended, or after the root's opening tag when
+    // none did, and never before another `datagram` closing tag. Reads the
+    // rest of the file.
     [[nodiscard]] qint64 damagedTailStart();
     // The bytes of the document, all of them once the end was reached.
     [[nodiscard]] qint64 length() const { return m_length; }
