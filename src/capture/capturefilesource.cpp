@@ -1,5 +1,6 @@
 #include "capturefilesource.h"
 
+#include "codepointutf8.h"
 #include "core/apperror.h"
 
 #include <QFile>
@@ -66,26 +67,6 @@ bool isLatin1Name(QByteArrayView name)
            name.compare("latin1", Qt::CaseInsensitive) == 0;
 }
 
-// A code point as UTF-8, any value up to 32 bits taken as it comes.
-void appendUtf8(QByteArray &out, quint32 c)
-{
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(quint8(0xC0 | (c >> 6))));
-        out.append(char(quint8(0x80 | (c & 0x3F))));
-    } else if (c < 0x10000) {
-        out.append(char(quint8(0xE0 | (c >> 12))));
-        out.append(char(quint8(0x80 | ((c >> 6) & 0x3F))));
-        out.append(char(quint8(0x80 | (c & 0x3F))));
-    } else {
-        out.append(char(quint8(0xF0 | (c >> 18))));
-        out.append(char(quint8(0x80 | ((c >> 12) & 0x3F))));
-        out.append(char(quint8(0x80 | ((c >> 6) & 0x3F))));
-        out.append(char(quint8(0x80 | (c & 0x3F))));
-    }
-}
-
 quint32 unit16(const char *at, bool bigEndian)
 {
     const auto b0 = quint32(quint8(at[0])), b1 = quint32(quint8(at[1]));
@@ -108,7 +89,7 @@ qsizetype convertUtf16(QByteArrayView in, bool bigEndian, bool atEnd, QByteArray
     while (at + 2 <= in.size()) {
         const quint32 lead = unit16(in.data() + at, bigEndian);
         if (lead < 0xD800 || lead >= 0xE000) {
-            appendUtf8(out, lead);
+            AppendCodePointUtf8(out, lead);
             at += 2;
         } else if (lead < 0xDC00) {
             if (at + 4 > in.size()) {
@@ -119,7 +100,7 @@ qsizetype convertUtf16(QByteArrayView in, bool bigEndian, bool atEnd, QByteArray
             }
             const quint32 trail = unit16(in.data() + at + 2, bigEndian);
             if (trail >= 0xDC00 && trail < 0xE000) {
-                appendUtf8(out, 0x10000 + ((lead & 0x3FF) << 10) + (trail & 0x3FF));
+                AppendCodePointUtf8(out, 0x10000 + ((lead & 0x3FF) << 10) + (trail & 0x3FF));
                 at += 4;
             } else {
                 at += 2;
@@ -135,7 +116,7 @@ qsizetype convertUtf32(QByteArrayView in, bool bigEndian, QByteArray &out)
 {
     qsizetype at = 0;
     for (; at + 4 <= in.size(); at += 4)
-        appendUtf8(out, unit32(in.data() + at, bigEndian));
+        AppendCodePointUtf8(out, unit32(in.data() + at, bigEndian));
     return at;
 }
 
@@ -286,7 +267,7 @@ void CaptureFileSource::convertPending(QByteArray &out, bool atEnd)
         break;
     case Encoding::Latin1:
         for (const char c : std::as_const(m_pending))
-            appendUtf8(out, quint8(c));
+            AppendCodePointUtf8(out, quint8(c));
         m_converted = m_converted || out.size() - before != m_pending.size();
         used = m_pending.size();
         break;

@@ -1,6 +1,7 @@
 #include "capturexmlscanner.h"
 
 #include "capturefilesource.h"
+#include "codepointutf8.h"
 
 #include <algorithm>
 #include <array>
@@ -67,40 +68,20 @@ const char *skipName(const char *s)
     return s;
 }
 
-// A code point as UTF-8, any value up to 32 bits taken as it comes.
-void appendUtf8(std::string &out, quint32 c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(quint8(0xC0 | (c >> 6)));
-        out += char(quint8(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out += char(quint8(0xE0 | (c >> 12)));
-        out += char(quint8(0x80 | ((c >> 6) & 0x3F)));
-        out += char(quint8(0x80 | (c & 0x3F)));
-    } else {
-        out += char(quint8(0xF0 | (c >> 18)));
-        out += char(quint8(0x80 | ((c >> 12) & 0x3F)));
-        out += char(quint8(0x80 | ((c >> 6) & 0x3F)));
-        out += char(quint8(0x80 | (c & 0x3F)));
-    }
-}
-
 // Reads the reference that begins at `value[amp]` ('&'), appends what it
 // stands for and returns where reading goes on. Anything that is not one of
 // the five named references or a numeric one ending in ';' stays as it is
 // written, up to the character that broke it; numbers are not checked.
-qsizetype appendReference(QByteArrayView value, qsizetype amp, std::string &out)
+qsizetype appendReference(QByteArrayView value, qsizetype amp, QByteArray &out)
 {
     // Past the value comes its quote, which no reference can hold.
     const auto at = [&value](qsizetype i) { return i < value.size() ? value[i] : '\0'; };
     const auto literal = [&](qsizetype until) {
-        out.append(value.data() + amp, std::size_t(until - amp));
+        out.append(value.data() + amp, until - amp);
         return until;
     };
     const auto named = [&](qsizetype after, char c) {
-        out += c;
+        out.append(c);
         return after;
     };
     qsizetype i = amp + 1;
@@ -122,7 +103,7 @@ qsizetype appendReference(QByteArrayView value, qsizetype amp, std::string &out)
             else
                 return literal(i);
         }
-        appendUtf8(out, code);
+        AppendCodePointUtf8(out, code);
         return i + 1;
     }
     case 'a':
@@ -152,29 +133,34 @@ qsizetype appendReference(QByteArrayView value, qsizetype amp, std::string &out)
     }
 }
 
+bool isSpecialInValue(char c)
+{
+    return c == '&' || c == '\r' || c == '\n' || c == '\t';
+}
+
 // An attribute's value as a DOM holds it: references replaced, each line
 // end (CR LF counts as one), line feed and tab made a space, and cut at the
 // first NUL a reference made.
-void decodeValue(QByteArrayView value, std::string &out)
+void decodeValue(QByteArrayView value, QByteArray &out)
 {
-    out.clear();
+    out.resize(0);
     qsizetype i = 0;
-    while (i < value.size()) {
-        const char c = value[i];
-        if (c == '&') {
+    for (;;) {
+        const qsizetype plain = i;
+        while (i < value.size() && !isSpecialInValue(value[i]))
+            ++i;
+        out.append(value.data() + plain, i - plain);
+        if (i == value.size())
+            break;
+        if (value[i] == '&') {
             i = appendReference(value, i, out);
-        } else if (c == '\r') {
-            out += ' ';
-            i += i + 1 < value.size() && value[i + 1] == '\n' ? 2 : 1;
-        } else if (c == '\n' || c == '\t') {
-            out += ' ';
-            ++i;
         } else {
-            out += c;
-            ++i;
+            out.append(' ');
+            i += value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n' ? 2 : 1;
         }
     }
-    out.resize(std::strlen(out.c_str()));
+    if (const qsizetype nul = out.indexOf('\0'); nul >= 0)
+        out.truncate(nul);
 }
 
 void noteAttribute(QByteArrayView name, QByteArrayView value, QByteArrayView &kept, bool &seen,

@@ -179,6 +179,6 @@ private:
     bool m_rootIsData = false;
     bool m_datagramOpen = false;
     qsizetype m_datagramNumber = 0;
-    std::string m_direction, m_data, m_time;
+    QByteArray m_direction, m_data, m_time;
     qint64 m_tailStart = -1;
 };
