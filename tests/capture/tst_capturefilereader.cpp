@@ -367,8 +367,8 @@ private slots:
         QVERIFY(parser.pending(Direction::Tx).isEmpty());
     }
 
-    // Progress goes at a bounded rate, not once per node, and always ends
-    // with the final count.
+    // Progress goes at a bounded rate, not once per datagram, and always
+    // ends with the whole file.
     void progressIsReportedSparingly()
     {
         constexpr int Count = 5000;
