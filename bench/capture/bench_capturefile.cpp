@@ -1,10 +1,13 @@
 // Figures of the capture files with 1,000,000 datagrams (12-byte Rx frames
 // and Tx text lines): saving beside a plain write of as many bytes; opening
-// by the reader and the splitter into a store, and by the real main window
-// (offscreen) with its log view, beside pugixml alone parsing the same file;
-// and the peak memory of each step.
+// by the reader alone (a dry run) beside pugixml alone parsing the same file
+// into a DOM, in turns (TARVEL_BENCH_PAIRS pairs, default 5; the median
+// ratio counts), by the reader and the splitter into a store, and by the
+// real main window (offscreen) with its log view; the CPU time and the peak
+// memory of each step, the peak also per MB of the traffic the file holds.
 
 #include "capture/capture.h"
+#include "capture/capturefilebatch.h"
 #include "capture/capturefilereader.h"
 #include "capture/capturingsplitter.h"
 #include "core/frame97.h"
@@ -27,6 +30,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -49,9 +55,21 @@ long long statusKiB(const char *key)
 // Lets the next VmHWM reading show the peak of the next step alone.
 void resetPeak()
 {
+    ::malloc_trim(0);
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
+}
+
+// User and system CPU seconds of the process.
+double cpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Step
@@ -59,24 +77,50 @@ struct Step
     const char *name;
     QElapsedTimer timer;
     long long rssBefore;
+    double cpuBefore;
 
     explicit Step(const char *stepName) : name(stepName)
     {
         resetPeak();
         rssBefore = statusKiB("VmRSS");
+        cpuBefore = cpuSeconds();
         timer.start();
     }
 
+    [[nodiscard]] double seconds() const { return double(timer.nsecsElapsed()) / 1e9; }
+    [[nodiscard]] double cpu() const { return cpuSeconds() - cpuBefore; }
+    [[nodiscard]] static double peakMiB() { return double(statusKiB("VmHWM")) / 1024.0; }
+
     void report(qint64 bytes) const
     {
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const long long peak = statusKiB("VmHWM");
-        std::printf("%-44s %8.3f s %9.1f MB/s   peak %7.1f MiB (+%.1f MiB)\n", name, seconds,
-                    double(bytes) / 1e6 / seconds, double(peak) / 1024.0,
-                    double(peak - rssBefore) / 1024.0);
+        const double elapsed = seconds();
+        const double peak = peakMiB();
+        std::printf("%-44s %8.3f s (CPU %.3f s) %9.1f MB/s   peak %7.1f MiB (+%.1f MiB)\n", name,
+                    elapsed, cpu(), double(bytes) / 1e6 / elapsed, peak,
+                    peak - double(rssBefore) / 1024.0);
         std::fflush(stdout);
     }
 };
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The peak of a step against what opening a file may take: 1.5 MB per MB
+// of traffic and 100 MB.
+void reportBudget(const Step &step, qint64 trafficBytes)
+{
+    const double mebibyte = 1024.0 * 1024.0 / 1e6;
+    const double peakMB = Step::peakMiB() * mebibyte;
+    const double grownMB = peakMB - double(step.rssBefore) / 1024.0 * mebibyte;
+    const double trafficMB = double(trafficBytes) / 1e6;
+    std::printf("    peak %.1f MB (the step's own %.1f MB, %.2f MB per MB of traffic);"
+                " budget 1.5 MB per MB of traffic + 100 MB = %.1f MB\n",
+                peakMB, grownMB, grownMB / trafficMB, 1.5 * trafficMB + 100);
+}
 
 QByteArray frame(QRandomGenerator &random)
 {
@@ -149,25 +193,50 @@ int main(int argc, char **argv)
     }
     source.reset();
 
-    {
-        const Step step("  baseline: pugixml load_file alone");
-        pugi::xml_document document;
-        check(bool(document.load_file(path.toLocal8Bit().constData())), "pugixml parse");
+    // The reader alone and pugixml alone parsing the same file, in turns.
+    bool pairsGiven = false;
+    int pairs = qEnvironmentVariableIntValue("TARVEL_BENCH_PAIRS", &pairsGiven);
+    if (!pairsGiven || pairs < 1)
+        pairs = 5;
+    std::vector<double> wallRatios;
+    std::vector<double> cpuRatios;
+    qint64 trafficBytes = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double domSeconds = 0;
+        double domCpu = 0;
+        {
+            const Step step("  baseline: pugixml load_file alone");
+            pugi::xml_document document;
+            check(bool(document.load_file(path.toLocal8Bit().constData())), "pugixml parse");
+            step.report(fileSize);
+            domSeconds = step.seconds();
+            domCpu = step.cpu();
+        }
+        const Step step("open: reader alone, datagrams decoded");
+        const TCaptureFileReader reader(path);
+        qint64 traffic = 0;
+        const qsizetype handed = reader.HandOver([&traffic](CaptureFileBatch &&batch) {
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                traffic += batch.data(i).size();
+        });
+        check(quint64(handed) == DatagramCount, "every datagram read");
         step.report(fileSize);
+        trafficBytes = traffic;
+        wallRatios.push_back(step.seconds() / domSeconds);
+        cpuRatios.push_back(step.cpu() / domCpu);
     }
+    std::printf("traffic %.1f MB; reader alone / pugixml alone, median of %d pairs: %.2f of the "
+                "time, %.2f of the CPU time\n",
+                double(trafficBytes) / 1e6, pairs, median(wallRatios), median(cpuRatios));
     {
         const Step step("open: reader + splitter into a store");
         CapturingSplitter splitter;
-        QElapsedTimer phase;
-        phase.start();
         const TCaptureFileReader reader(path);
-        const qint64 parseNs = phase.nsecsElapsed();
-        const qsizetype steps = splitter.Load(reader, [](qsizetype) {});
+        const qsizetype steps = splitter.Load(reader, [](qint64) {});
         check(quint64(steps) == DatagramCount, "every datagram handed over");
         check(splitter.datagrams().size() == DatagramCount, "every datagram cut again");
         step.report(fileSize);
-        std::printf("    of which reading and parsing %.3f s, handing over %.3f s\n",
-                    double(parseNs) / 1e9, double(phase.nsecsElapsed() - parseNs) / 1e9);
+        reportBudget(step, trafficBytes);
     }
     {
         TfMainTarvelTerm window;
@@ -196,9 +265,10 @@ int main(int argc, char **argv)
         check(window.logView()->rowCount() == DatagramCount, "every row in the log");
         check(window.capture().datagrams().size() == DatagramCount, "every datagram captured");
         step.report(fileSize);
+        reportBudget(step, trafficBytes);
 
         // The longest stretch without a pass once the gauge moves, that is
-        // while the datagrams are handed over (parsing is one call).
+        // while the file is read and its datagrams handed over.
         qint64 longestGap = 0;
         qint64 firstPass = passes.isEmpty() ? total : passes.front().first;
         for (qsizetype i = 1; i < passes.size(); ++i)

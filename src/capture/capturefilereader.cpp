@@ -1,45 +1,29 @@
 #include "capturefilereader.h"
 
-#include "capturefilewriter.h"
+#include "capturefilesource.h"
+#include "capturexmlscanner.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/utctime.h"
 #include "datagram.h"
 
-#include <QFile>
-
-#include <pugixml.hpp>
-
-#include <cstring>
+#include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
-// Comments and processing instructions are kept so that the node count
-// covers every kind of child; whitespace between elements is layout only.
-constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-
-// The clock is read once per this many nodes.
-constexpr qsizetype NodesPerClockCheck = 256;
-
-// A recording killed halfway through an append ends after its last whole
-// element without these. The root's tags are those the writer puts around
-// the datagrams.
-constexpr std::string_view DatagramEndTag = "</datagram>";
-constexpr std::string_view RootStartTag = CaptureFileHead.substr(CaptureFileHead.rfind('<'));
-constexpr std::string_view RootEndTag = CaptureFileTail.substr(0, CaptureFileTail.find('>') + 1);
-
-QByteArrayView view(std::string_view text)
-{
-    return {text.data(), qsizetype(text.size())};
-}
+// The clock is read once per this many datagrams, and after each piece of
+// the file.
+constexpr qsizetype DatagramsPerClockCheck = 256;
 
 // The direction named exactly "Rx" or "Tx"; anything else is not one.
-bool readDirection(const char *text, Direction &direction)
+bool readDirection(QByteArrayView text, Direction &direction)
 {
-    if (std::strcmp(text, "Rx") == 0)
+    if (text == "Rx")
         direction = Direction::Rx;
-    else if (std::strcmp(text, "Tx") == 0)
+    else if (text == "Tx")
         direction = Direction::Tx;
     else
         return false;
@@ -49,127 +33,177 @@ bool readDirection(const char *text, Direction &direction)
 // Hex text counts in characters. The attribute is UTF-8: plain ASCII is read
 // as it is, anything else as characters so that the pairs fall where they
 // fall in the text and an error names the characters themselves.
-QByteArray decodeHex(const char *text)
+QByteArray decodeHex(QByteArrayView text)
 {
-    const std::size_t length = std::strlen(text);
     unsigned char highBits = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        highBits |= static_cast<unsigned char>(text[i]);
+    for (const char c : text)
+        highBits |= static_cast<unsigned char>(c);
     if (highBits < 0x80)
-        return HexToBytes(QByteArrayView(text, qsizetype(length)));
-    return HexToBytes(QStringView(QString::fromUtf8(text, qsizetype(length))));
+        return HexToBytes(text);
+    return HexToBytes(QStringView(QString::fromUtf8(text)));
 }
 
-qint64 datagramTime(const pugi::xml_node &datagram)
+qint64 datagramTime(QByteArrayView text)
 {
-    const std::optional<qint64> time = ParseUtcTime(datagram.attribute("time").value());
+    const std::optional<qint64> time =
+        ParseUtcTime(std::string_view(text.data(), std::size_t(text.size())));
     return time ? *time : Datagram::NoTime;
+}
+
+// Reports the bytes read at most once per interval.
+class ProgressClock
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ProgressClock(const TCaptureFileReader::Progress &progress, std::chrono::milliseconds interval,
+                  qint64 fileSize)
+        : m_progress(progress), m_interval(interval), m_fileSize(fileSize),
+          m_nextReport(Clock::now() + interval)
+    {}
+
+    // A datagram was read: the clock is looked at now and then.
+    void countDatagram(qint64 bytesRead)
+    {
+        if (m_progress && --m_untilClockCheck == 0) {
+            m_untilClockCheck = DatagramsPerClockCheck;
+            lookAtClock(bytesRead);
+        }
+    }
+
+    void lookAtClock(qint64 bytesRead)
+    {
+        if (!m_progress)
+            return;
+        if (const Clock::time_point now = Clock::now(); now >= m_nextReport) {
+            report(bytesRead);
+            m_nextReport = now + m_interval;
+        }
+    }
+
+    void report(qint64 bytesRead) const
+    {
+        // A recording may grow while it is read: the bar stays full.
+        if (m_progress)
+            m_progress(std::min(bytesRead, m_fileSize));
+    }
+
+private:
+    const TCaptureFileReader::Progress &m_progress;
+    std::chrono::milliseconds m_interval;
+    qint64 m_fileSize;
+    Clock::time_point m_nextReport;
+    qsizetype m_untilClockCheck = DatagramsPerClockCheck;
+};
+
+// Gathers the datagrams into batches and hands each over once full.
+class BatchDelivery
+{
+public:
+    explicit BatchDelivery(const TCaptureFileReader::BatchSink &sink) : m_sink(sink) {}
+
+    void add(QByteArrayView data, Direction direction, qint64 time)
+    {
+        m_batch.append(data, direction, time);
+        if (m_batch.isFull())
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_batch.isEmpty())
+            return;
+        m_handed += m_batch.size();
+        CaptureFileBatch full = std::exchange(m_batch, CaptureFileBatch());
+        if (m_sink)
+            m_sink(std::move(full));
+    }
+
+    [[nodiscard]] qsizetype handed() const { return m_handed; }
+
+private:
+    const TCaptureFileReader::BatchSink &m_sink;
+    CaptureFileBatch m_batch;
+    qsizetype m_handed = 0;
+};
+
+// The bytes of a datagram's `data`; its number names it in an error.
+QByteArray datagramBytes(const CaptureXmlScanner &scanner, const QString &fileName)
+{
+    try {
+        return decodeHex(scanner.data());
+    } catch (const ConversionError &error) {
+        throw ConversionError(QStringLiteral("File \"%1\", datagram %2: %3")
+                                  .arg(fileName)
+                                  .arg(scanner.datagramNumber())
+                                  .arg(error.message()));
+    }
 }
 
 } // namespace
 
 TCaptureFileReader::TCaptureFileReader(const QString &fileName)
-    : m_fileName(fileName), m_document(std::make_unique<pugi::xml_document>())
-{
-    m_bytes = readWhole();
-    // Parsed in place: the document's texts point into m_bytes.
-    const pugi::xml_parse_result result =
-        m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions);
-    if (!result && !recoverDamagedTail())
-        throw AppError(QStringLiteral("Cannot parse file \"%1\". %2 at offset %3.")
-                           .arg(fileName, QString::fromUtf8(result.description()))
-                           .arg(qint64(result.offset)));
-
-    for (pugi::xml_node node = m_document->document_element().first_child(); node;
-         node = node.next_sibling())
-        ++m_nodeCount;
-}
+    : m_source(std::make_unique<CaptureFileSource>(fileName))
+{}
 
 TCaptureFileReader::~TCaptureFileReader() = default;
 
-QByteArray TCaptureFileReader::readWhole() const
+qint64 TCaptureFileReader::fileSize() const
 {
-    QFile file(m_fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, file.errorString()));
-    return bytes;
+    return m_source->size();
 }
 
-bool TCaptureFileReader::recoverDamagedTail()
+qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &progress,
+                                       std::chrono::milliseconds interval,
+                                       std::stop_token stop) const
 {
-    // The failed parse changed the bytes in place: read them again. A
-    // recording that goes on may have grown meanwhile; the tail is judged
-    // on what is read now.
-    m_bytes = readWhole();
-    const qsizetype lastEnd = m_bytes.lastIndexOf(view(DatagramEndTag));
-    const qsizetype rootStart = m_bytes.indexOf(view(RootStartTag));
-    qsizetype keep = -1;
-    if (lastEnd >= 0)
-        keep = lastEnd + qsizetype(DatagramEndTag.size());
-    else if (rootStart >= 0)
-        keep = rootStart + qsizetype(RootStartTag.size());
-    if (keep < 0)
-        return false;
-    m_document->reset();
-    // A file whose root was closed was finished: it is malformed, not cut
-    // off, unless a recording was caught in the middle of an append the
-    // first time and has been completed since.
-    if (m_bytes.indexOf(view(RootEndTag), keep) >= 0)
-        return bool(m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()),
-                                                    ParseOptions));
-    const qsizetype size = m_bytes.size();
-    m_bytes.truncate(keep);
-    m_bytes.append(view(RootEndTag));
-    if (!m_document->load_buffer_inplace(m_bytes.data(), std::size_t(m_bytes.size()), ParseOptions))
-        return false;
-    m_droppedBytes = size - keep;
-    return true;
-}
-
-QByteArray TCaptureFileReader::datagramBytes(const pugi::xml_node &datagram, qsizetype number) const
-{
+    m_droppedBytes = 0;
+    m_source->rewind();
+    CaptureXmlScanner scanner(*m_source);
+    BatchDelivery delivery(sink);
+    ProgressClock clock(progress, interval, fileSize());
     try {
-        return decodeHex(datagram.attribute("data").value());
-    } catch (const ConversionError &error) {
-        throw ConversionError(QStringLiteral("File \"%1\", datagram %2: %3")
-                                  .arg(m_fileName)
-                                  .arg(number)
-                                  .arg(error.message()));
+        while (!stop.stop_requested()) {
+            const CaptureXmlScanner::Step step = scanner.next();
+            if (step == CaptureXmlScanner::Step::End)
+                break;
+            if (step == CaptureXmlScanner::Step::Read) {
+                clock.lookAtClock(m_source->bytesRead());
+                continue;
+            }
+            clock.countDatagram(m_source->bytesRead());
+            Direction direction;
+            if (readDirection(scanner.direction(), direction))
+                delivery.add(datagramBytes(scanner, m_source->fileName()), direction,
+                             datagramTime(scanner.time()));
+        }
+    } catch (const CaptureXmlFault &fault) {
+        delivery.flush();
+        const qint64 tailStart = scanner.damagedTailStart();
+        if (tailStart < 0)
+            throw AppError(QStringLiteral("Cannot parse file \"%1\". %2 at offset %3.")
+                               .arg(m_source->fileName(), QString::fromUtf8(fault.description))
+                               .arg(fault.offset));
+        m_droppedBytes = scanner.length() - tailStart;
+    } catch (...) {
+        // A pair that is not hex, a file that cannot be read: what came
+        // before is handed over first.
+        delivery.flush();
+        throw;
     }
+    delivery.flush();
+    clock.report(m_source->bytesRead());
+    return delivery.handed();
 }
 
 qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progress,
-                                       std::chrono::milliseconds interval) const
+                                       std::chrono::milliseconds interval,
+                                       std::stop_token stop) const
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point nextReport = Clock::now() + interval;
-    qsizetype steps = 0;
-    qsizetype datagramNumber = 0;
-    qsizetype untilClockCheck = NodesPerClockCheck;
-
-    for (pugi::xml_node node = m_document->document_element().first_child(); node;
-         node = node.next_sibling()) {
-        if (progress && --untilClockCheck == 0) {
-            untilClockCheck = NodesPerClockCheck;
-            if (const Clock::time_point now = Clock::now(); now >= nextReport) {
-                progress(steps);
-                nextReport = now + interval;
-            }
-        }
-        if (node.type() != pugi::node_element || std::strcmp(node.name(), "datagram") != 0)
-            continue;
-        ++datagramNumber;
-        Direction direction;
-        if (!readDirection(node.attribute("direction").value(), direction))
-            continue;
-        sink(datagramBytes(node, datagramNumber), direction, datagramTime(node));
-        ++steps;
-    }
-    if (progress)
-        progress(steps);
-    return steps;
+    return HandOver(
+        [&sink](CaptureFileBatch &&batch) {
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                sink(batch.data(i), batch.direction(i), batch.time(i));
+        },
+        progress, interval, std::move(stop));
 }

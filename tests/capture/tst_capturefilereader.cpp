@@ -1,3 +1,4 @@
+#include "capture/capturefilebatch.h"
 #include "capture/capturefilereader.h"
 #include "capturerows.h"
 #include "core/apperror.h"
@@ -7,6 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <semaphore>
+#include <stop_token>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +58,24 @@ QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
         qFatal("cannot write the test file");
     return path;
+}
+
+// A capture file as the program writes it, of `count` Rx datagrams of
+// `size` bytes, each beginning with its number in four bytes.
+QByteArray numberedCapture(int count, int size = 4)
+{
+    QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>";
+    const QByteArray padding(2 * (size - 4), 'E');
+    for (int i = 0; i < count; ++i)
+        content += "<datagram direction=\"Rx\" data=\"" +
+                   QByteArray::number(i, 16).rightJustified(8, '0') + padding +
+                   "\" valid=\"False\" time=\"2026-12-12T21:14:03.517Z\"></datagram>";
+    return content + "</data>\r\n";
+}
+
+qint64 datagramNumber(QByteArrayView data)
+{
+    return data.first(4).toByteArray().toHex().toLongLong(nullptr, 16);
 }
 
 } // namespace
@@ -148,14 +171,12 @@ private slots:
     }
 
     // Files written by hand: what is loaded, how many datagrams are handed
-    // over (the gauge's steps) and how many child nodes the root has (the
-    // gauge's length).
+    // over, and the gauge's length and end: the bytes of the file.
     void fileContent_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("loaded");
         QTest::addColumn<qsizetype>("steps");
-        QTest::addColumn<qsizetype>("nodes");
 
         const QByteArray a = FrameA.toHex().toUpper(), b = FrameB.toHex().toUpper();
         const auto row = [](const char *direction, const QByteArray &bytes, bool valid) {
@@ -169,23 +190,23 @@ private slots:
                    "\"/><datagram direction=\" Rx\" data=\"" + a + "\"/><datagram data=\"" + a +
                    "\"/><datagram direction=\"\" data=\"" + a +
                    "\"/><datagram direction=\"Tx\" data=\"" + b + "\"/></data>"
-            << QStringList{row("Tx", FrameB, true)} << qsizetype(1) << qsizetype(6);
+            << QStringList{row("Tx", FrameB, true)} << qsizetype(1);
         QTest::newRow("other names, comments, text and nested datagrams are skipped")
             << "<data><packet direction=\"Rx\" data=\"" + a + "\"/><!-- " + a +
                    " --><?datagram direction=\"Rx\"?>text<group><datagram direction=\"Rx\" "
                    "data=\"" +
                    a + "\"/></group><Datagram direction=\"Rx\" data=\"" + a +
                    "\"/><datagram direction=\"Rx\" data=\"" + b + "\"/></data>"
-            << QStringList{row("Rx", FrameB, true)} << qsizetype(1) << qsizetype(7);
+            << QStringList{row("Rx", FrameB, true)} << qsizetype(1);
         QTest::newRow("a root of another name")
             << "<capture version=\"2\"><datagram direction=\"Rx\" data=\"" + a +
                    "\"></datagram></capture>"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(1) << qsizetype(1);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(1);
         QTest::newRow("empty data still counts as a step")
             << "<data><datagram direction=\"Rx\" data=\"\"/><datagram direction=\"Tx\"/>"
                "<datagram direction=\"Rx\" data=\"" +
                    a + "\"/></data>"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(3) << qsizetype(3);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(3);
         QTest::newRow("valid is worked out again")
             << "<data><datagram direction=\"Rx\" data=\"" + a +
                    "\" valid=\"False\"/><datagram direction=\"Rx\" "
@@ -193,34 +214,37 @@ private slots:
                    " valid=\"True\"/></data>"
             << QStringList{row("Rx", FrameA, true),
                            row("Rx", QByteArray::fromHex("2A610008010223148107AB0D"), false)}
-            << qsizetype(2) << qsizetype(2);
+            << qsizetype(2);
         QTest::newRow("any layout, lower-case hex, a trailing odd digit")
             << "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<data>\r\n\t<datagram\r\n"
                "  data='" +
                    FrameA.toHex() + "7' valid='True'\n  direction='Rx' />\n</data>\n"
-            << QStringList{row("Rx", FrameA, true)} << qsizetype(1) << qsizetype(1);
+            << QStringList{row("Rx", FrameA, true)} << qsizetype(1);
         // Pairs are counted in characters: "é" is one character (two bytes in
         // UTF-8), so it is the trailing odd character and is ignored.
         QTest::newRow("a non-ASCII trailing character")
             << QByteArray("<data><datagram direction=\"Tx\" data=\"48454C4C4F0D\xC3\xA9\"/></data>")
-            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1) << qsizetype(1);
-        QTest::newRow("an empty root")
-            << QByteArray("<data/>") << QStringList() << qsizetype(0) << qsizetype(0);
+            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1);
+        const QString utf16 =
+            u"\uFEFF<data><datagram direction=\"Tx\" data=\"48454C4C4F0D\"/></data>"_s;
+        QTest::newRow("UTF-16 with a byte order mark")
+            << QByteArray(reinterpret_cast<const char *>(utf16.utf16()), 2 * utf16.size())
+            << QStringList{row("Tx", "HELLO\r", true)} << qsizetype(1);
+        QTest::newRow("an empty root") << QByteArray("<data/>") << QStringList() << qsizetype(0);
     }
     void fileContent()
     {
         QFETCH(QByteArray, content);
         QFETCH(QStringList, loaded);
         QFETCH(qsizetype, steps);
-        QFETCH(qsizetype, nodes);
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
-        QCOMPARE(reader.nodeCount(), nodes);
+        QCOMPARE(reader.fileSize(), content.size());
         CapturingSplitter opened;
-        QList<qsizetype> reported;
-        QCOMPARE(opened.Load(reader, [&](qsizetype s) { reported << s; }), steps);
+        QList<qint64> reported;
+        QCOMPARE(opened.Load(reader, [&](qint64 bytes) { reported << bytes; }), steps);
         QCOMPARE(CaptureRows(opened.datagrams()), loaded);
-        QCOMPARE(reported.last(), steps);
+        QCOMPARE(reported.last(), content.size());
     }
 
     void unreadableOrMalformedFiles_data()
@@ -251,7 +275,7 @@ private slots:
             writeFile(dir, content);
         const QString path = dir.filePath(fileName);
         try {
-            TCaptureFileReader reader(path);
+            TCaptureFileReader(path).HandOver([](QByteArrayView, Direction, qint64) {});
             QFAIL("no error");
         } catch (const AppError &error) {
             QVERIFY2(error.message().contains(messagePart), qPrintable(error.message()));
@@ -285,9 +309,9 @@ private slots:
         QFETCH(qsizetype, dropped);
 
         const TCaptureFileReader reader(writeFile(m_dir, content));
-        QCOMPARE(reader.droppedBytes(), dropped);
         CapturingSplitter opened;
         QCOMPARE(opened.Load(reader), qsizetype(datagrams));
+        QCOMPARE(reader.droppedBytes(), dropped);
         QCOMPARE(CaptureRows(opened.datagrams()),
                  QStringList(datagrams, "Rx " + hex(FrameA) + " valid"));
     }
@@ -307,7 +331,8 @@ private slots:
     void aFaultBeforeTheTailIsStillAnError()
     {
         QFETCH(QByteArray, content);
-        QVERIFY_THROWS_EXCEPTION(AppError, TCaptureFileReader(writeFile(m_dir, content)));
+        QVERIFY_THROWS_EXCEPTION(AppError, TCaptureFileReader(writeFile(m_dir, content))
+                                               .HandOver([](QByteArrayView, Direction, qint64) {}));
     }
 
     void aPairThatIsNotHexStopsThereAndKeepsWhatCameBefore()
@@ -332,8 +357,8 @@ private slots:
         QVERIFY(opened.pending(Direction::Tx).isEmpty());
     }
 
-    // Progress goes at a bounded rate, not once per node, and always ends
-    // with the final count.
+    // Progress goes at a bounded rate, not once per datagram, and always
+    // ends with the whole file.
     void progressIsReportedSparingly()
     {
         constexpr int Count = 5000;
@@ -343,18 +368,184 @@ private slots:
         content += "</data>";
         const TCaptureFileReader reader(writeFile(m_dir, content));
 
-        QList<qsizetype> everyTime;
+        QList<qint64> everyTime;
         reader.HandOver([](QByteArrayView, Direction, qint64) {},
-                        [&](qsizetype steps) { everyTime << steps; }, std::chrono::milliseconds(0));
+                        [&](qint64 bytes) { everyTime << bytes; }, std::chrono::milliseconds(0));
         QVERIFY2(everyTime.size() > 1 && everyTime.size() <= Count / 100,
                  qPrintable(QString::number(everyTime.size())));
         QVERIFY(std::is_sorted(everyTime.begin(), everyTime.end()));
-        QCOMPARE(everyTime.last(), qsizetype(Count));
+        QCOMPARE(everyTime.last(), content.size());
 
-        QList<qsizetype> rarely;
+        QList<qint64> rarely;
         reader.HandOver([](QByteArrayView, Direction, qint64) {},
-                        [&](qsizetype steps) { rarely << steps; }, std::chrono::hours(1));
-        QCOMPARE(rarely, QList<qsizetype>{Count});
+                        [&](qint64 bytes) { rarely << bytes; }, std::chrono::hours(1));
+        QCOMPARE(rarely, QList<qint64>{content.size()});
+    }
+
+    // A file read in many pieces comes whole and in order, in batches
+    // within their bounds: all but the last full.
+    void aLongFileComesWholeInBoundedBatches_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::newRow("short datagrams fill a batch by number") << 50'000 << 4;
+        QTest::newRow("long datagrams fill a batch by bytes") << 400 << 10'000;
+    }
+    void aLongFileComesWholeInBoundedBatches()
+    {
+        QFETCH(int, count);
+        QFETCH(int, size);
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(count, size)));
+        qint64 next = 0;
+        QList<qsizetype> batches;
+        bool allWithinBounds = true;
+        const qsizetype handed = reader.HandOver([&](CaptureFileBatch &&batch) {
+            batches << batch.size();
+            qsizetype bytes = 0;
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                QCOMPARE(batch.data(i).size(), size);
+                QCOMPARE(datagramNumber(batch.data(i)), next++);
+                bytes += batch.data(i).size();
+            }
+            allWithinBounds = allWithinBounds && batch.size() <= CaptureFileBatch::MaxDatagrams &&
+                              bytes < CaptureFileBatch::MaxBytes + size;
+        });
+        QCOMPARE(handed, count);
+        QCOMPARE(next, count);
+        QVERIFY(allWithinBounds);
+        for (qsizetype i = 0; i + 1 < batches.size(); ++i)
+            QVERIFY(batches[i] == CaptureFileBatch::MaxDatagrams ||
+                    batches[i] * size >= CaptureFileBatch::MaxBytes);
+    }
+
+    // Progress counts the bytes of the file read: it moves from the first
+    // piece on and ends with the whole file, a damaged tail included.
+    void progressCountsTheBytesRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("manyPieces");
+        QTest::newRow("one piece") << numberedCapture(10) << false;
+        QTest::newRow("many pieces") << numberedCapture(50'000) << true;
+        QTest::newRow("many pieces and a damaged tail")
+            << numberedCapture(50'000).chopped(20) << true;
+    }
+    void progressCountsTheBytesRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, manyPieces);
+        const TCaptureFileReader reader(writeFile(m_dir, content));
+        QCOMPARE(reader.fileSize(), content.size());
+        QList<qint64> reported;
+        reader.HandOver(
+            TCaptureFileReader::BatchSink(), [&](qint64 bytes) { reported << bytes; },
+            std::chrono::milliseconds(0));
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+        QCOMPARE(reported.last(), content.size());
+        if (manyPieces)
+            QVERIFY2(reported.first() < content.size() / 2,
+                     qPrintable(QString::number(reported.first())));
+    }
+
+    // A stop asked for while the file is handed over is seen before the
+    // next datagram is read: the datagrams read until then are handed over,
+    // and the rest of the file is not read.
+    void aStopEndsTheHandOverBeforeTheNextDatagram_data()
+    {
+        QTest::addColumn<QString>("askedIn");
+        QTest::addColumn<qsizetype>("after");
+        QTest::newRow("before the hand-over") << u"caller"_s << qsizetype(0);
+        QTest::newRow("in the first batch") << u"sink"_s << qsizetype(1);
+        QTest::newRow("in a later batch") << u"sink"_s << 3 * CaptureFileBatch::MaxDatagrams + 1;
+        QTest::newRow("at the first progress") << u"progress"_s << qsizetype(0);
+    }
+    void aStopEndsTheHandOverBeforeTheNextDatagram()
+    {
+        QFETCH(QString, askedIn);
+        QFETCH(qsizetype, after);
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(50'000)));
+        std::stop_source stop;
+        if (askedIn == u"caller")
+            stop.request_stop();
+        qsizetype received = 0;
+        int batchesAfterTheStop = 0;
+        qint64 bytesRead = -1;
+        const qsizetype handed = reader.HandOver(
+            [&](CaptureFileBatch &&batch) {
+                batchesAfterTheStop += stop.stop_requested();
+                received += batch.size();
+                if (askedIn == u"sink" && received >= after)
+                    stop.request_stop();
+            },
+            [&](qint64 bytes) {
+                bytesRead = bytes;
+                if (askedIn == u"progress")
+                    stop.request_stop();
+            },
+            std::chrono::milliseconds(0), stop.get_token());
+        QCOMPARE(handed, received);
+        QVERIFY(received >= after);
+        // Only a batch of what was read before the stop may come after it.
+        QCOMPARE(batchesAfterTheStop, askedIn == u"progress" ? received > 0 : 0);
+        QVERIFY2(bytesRead >= 0 && bytesRead < reader.fileSize() / 2,
+                 qPrintable(QString::number(bytesRead)));
+        QCOMPARE(reader.droppedBytes(), 0);
+    }
+
+    // A reader made on one thread hands over on another, and a stop asked
+    // for from a third ends the hand-over before its next datagram.
+    void aStopFromAnotherThreadEndsTheHandOver()
+    {
+        const TCaptureFileReader reader(writeFile(m_dir, numberedCapture(50'000)));
+        std::binary_semaphore firstBatchTaken(0);
+        std::binary_semaphore stopAsked(0);
+        qsizetype received = 0;
+        qsizetype handed = -1;
+        std::jthread worker([&](std::stop_token stop) {
+            handed = reader.HandOver(
+                [&](CaptureFileBatch &&batch) {
+                    received += batch.size();
+                    if (received == batch.size()) {
+                        firstBatchTaken.release();
+                        stopAsked.acquire();
+                    }
+                },
+                {}, std::chrono::milliseconds(50), stop);
+        });
+        firstBatchTaken.acquire();
+        worker.request_stop();
+        stopAsked.release();
+        worker.join();
+        QCOMPARE(handed, CaptureFileBatch::MaxDatagrams);
+        QCOMPARE(received, handed);
+    }
+
+    // A file that is not well-formed hands over the datagrams before the
+    // fault and none after it; a dry run hands nothing over and finds the
+    // same fault.
+    void aFaultComesAfterTheDatagramsBeforeIt()
+    {
+        const QByteArray a = "<datagram direction=\"Rx\" data=\"" + FrameA.toHex() + "\"/>";
+        const QByteArray beforeFault = "<data>" + a + a + "<datagram direction=";
+        const TCaptureFileReader reader(writeFile(m_dir, beforeFault + "Rx/>" + a + "</data>"));
+        QStringList handed;
+        QString message;
+        try {
+            reader.HandOver([&handed](QByteArrayView bytes, Direction, qint64) {
+                handed << BytesToHex(bytes);
+            });
+        } catch (const AppError &error) {
+            message = error.message();
+        }
+        QCOMPARE(handed, QStringList(2, hex(FrameA)));
+        QVERIFY2(message.endsWith(u"at offset %1."_s.arg(beforeFault.size())), qPrintable(message));
+
+        QString dryRunMessage;
+        try {
+            reader.HandOver(TCaptureFileReader::BatchSink());
+        } catch (const AppError &error) {
+            dryRunMessage = error.message();
+        }
+        QCOMPARE(dryRunMessage, message);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "capture/capture.h"
 #include "capture/capturefilereader.h"
 #include "capture/capturefilewriter.h"
+#include "core/apperror.h"
 #include "session/receivehold.h"
 #include "session/terminalsession.h"
 #include "shownprogress.h"
@@ -135,13 +136,18 @@ void TCaptureCommands::OpenData(const QString &fileName)
     ShownProgress progress(m_window, KeepPainting);
     const TCaptureFileReader reader(fileName);
 
+    try {
+        reader.HandOver(TCaptureFileReader::BatchSink());
+    } catch (const ConversionError &) {
+        // Opening stops at the same datagram, after those before it.
+    }
     m_session.StartLoading();
     m_capture.Restart();
-    progress.setMaximum(reader.nodeCount());
+    progress.setMaximum(reader.fileSize());
     const BatchUpdate batch(m_log);
     reader.HandOver([this](QByteArrayView data, Direction direction,
                            qint64 time) { m_session.LoadData(data, direction, time); },
-                    [&progress](qsizetype steps) { progress.advance(steps); });
+                    [&progress](qint64 bytes) { progress.advance(bytes); });
     if (reader.droppedBytes() > 0)
         emit damagedTailDropped(reader.droppedBytes());
 }

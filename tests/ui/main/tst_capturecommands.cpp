@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -281,8 +282,9 @@ private slots:
         QCOMPARE(first.gaugeGeometry, QRect(8, 8, 401, 33));
         QCOMPARE(first.value, 0);
         QVERIFY(first.waitCursor);
-        QCOMPARE(seen.back().maximum, 5);
-        QCOMPARE(seen.back().value, 3);
+        const int fileSize = int(QFileInfo(path("gauge.xml")).size());
+        QCOMPARE(seen.back().maximum, fileSize);
+        QCOMPARE(seen.back().value, fileSize);
         QVERIFY(seen.back().waitCursor);
 
         QCOMPARE(logRows(window).size(), 2);
