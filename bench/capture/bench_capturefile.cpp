@@ -259,6 +259,8 @@ int main(int argc, char **argv)
         const Step step("open: main window with log view (offscreen)");
         clock.start();
         commands->OpenData(path);
+        while (commands->isBusy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 total = clock.nsecsElapsed();
         watcher.stop();
         QCoreApplication::processEvents();
@@ -267,15 +269,14 @@ int main(int argc, char **argv)
         step.report(fileSize);
         reportBudget(step, trafficBytes);
 
-        // The longest stretch without a pass once the gauge moves, that is
-        // while the file is read and its datagrams handed over.
+        // The longest stretch without a pass of the event loop while the
+        // file opens: how long the window could not answer.
         qint64 longestGap = 0;
-        qint64 firstPass = passes.isEmpty() ? total : passes.front().first;
+        const qint64 firstPass = passes.isEmpty() ? total : passes.front().first;
         for (qsizetype i = 1; i < passes.size(); ++i)
-            if (passes[i - 1].second > 0)
-                longestGap = std::max(longestGap, passes[i].first - passes[i - 1].first);
+            longestGap = std::max(longestGap, passes[i].first - passes[i - 1].first);
         std::printf("    progress window painted after %.1f ms; %lld event-loop passes;"
-                    " longest gap while handing over %.1f ms\n",
+                    " worst event-loop stall %.1f ms (target 50 ms)\n",
                     double(firstPass) / 1e6, static_cast<long long>(passes.size()),
                     double(longestGap) / 1e6);
     }

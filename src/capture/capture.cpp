@@ -10,6 +10,24 @@ void TCapture::Append(const DatagramBatch &batch)
 {
     if (batch.isEmpty())
         return;
+    if (batch.isLive() && isHoldingLive())
+        m_heldLive.push_back(batch);
+    else
+        appendNow(batch);
+}
+
+void TCapture::ReleaseLive()
+{
+    Q_ASSERT(m_liveHolds > 0);
+    if (--m_liveHolds > 0)
+        return;
+    const std::vector<DatagramBatch> held = std::exchange(m_heldLive, {});
+    for (const DatagramBatch &batch : held)
+        appendNow(batch);
+}
+
+void TCapture::appendNow(const DatagramBatch &batch)
+{
     DatagramStore &store = *m_datagrams.store();
     for (const Datagram &datagram : batch)
         store.append(datagram.direction, datagram.data, datagram.valid, datagram.time);
@@ -18,10 +36,11 @@ void TCapture::Append(const DatagramBatch &batch)
 
 void TCapture::Clear()
 {
+    m_heldLive.clear();
     m_datagrams.clear();
 }
 
-void TCapture::SaveToFile(const QString &fileName) const
+bool TCapture::SaveToFile(const QString &fileName, const CaptureWriteProgress &progress) const
 {
-    WriteCaptureFile(fileName, m_datagrams);
+    return WriteCaptureFile(fileName, m_datagrams, progress);
 }

@@ -119,6 +119,9 @@ public:
             m_sink(std::move(full));
     }
 
+    // A dry run counts the datagram without reading its bytes.
+    void skip() { ++m_handed; }
+
     [[nodiscard]] qsizetype handed() const { return m_handed; }
 
 private:
@@ -173,9 +176,13 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
             }
             clock.countDatagram(m_source->bytesRead());
             Direction direction;
-            if (readDirection(scanner.direction(), direction))
+            if (!readDirection(scanner.direction(), direction))
+                continue;
+            if (sink)
                 delivery.add(datagramBytes(scanner, m_source->fileName()), direction,
                              datagramTime(scanner.time()));
+            else
+                delivery.skip();
         }
     } catch (const CaptureXmlFault &fault) {
         delivery.flush();

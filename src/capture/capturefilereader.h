@@ -40,8 +40,9 @@ public:
     [[nodiscard]] qsizetype droppedBytes() const { return m_droppedBytes; }
 
     // Takes the datagrams a batch at a time (see CaptureFileBatch for its
-    // bounds); an empty one makes a dry run that reads and checks the whole
-    // file and hands nothing over.
+    // bounds); an empty one makes a dry run that reads the whole file and
+    // checks that it is well-formed, hands nothing over and leaves the
+    // `data` attributes undecoded (a pair that is not hex is no fault of it).
     using BatchSink = std::function<void(CaptureFileBatch &&batch)>;
     // `time` is Datagram::NoTime for a datagram without one.
     using Sink = std::function<void(QByteArrayView data, Direction direction, qint64 time)>;

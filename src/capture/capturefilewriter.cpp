@@ -13,6 +13,8 @@
 namespace {
 
 constexpr qsizetype FlushThreshold = 1 << 20;
+// A write looks at its stop and reports once per this many datagrams.
+constexpr quint64 DatagramsPerReport = 4096;
 
 class CaptureWriter
 {
@@ -33,6 +35,8 @@ public:
         if (m_buffer.size() >= FlushThreshold)
             flush();
     }
+
+    void cancel() { m_file.cancelWriting(); }
 
     void commit()
     {
@@ -62,16 +66,28 @@ private:
 };
 
 template <typename DatagramAt>
-void writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramAt)
+bool writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramAt,
+                    const CaptureWriteProgress &progress)
 {
     CaptureWriter writer(fileName);
     writer.append(CaptureFileHead);
     for (quint64 i = 0; i < count; ++i) {
+        if (i % DatagramsPerReport == 0) {
+            if (progress.stop.stop_requested()) {
+                writer.cancel();
+                return false;
+            }
+            if (progress.report)
+                progress.report(i, count);
+        }
         writer.appendDatagram(datagramAt(i));
         writer.flushIfFull();
     }
     writer.append(CaptureFileTail);
     writer.commit();
+    if (progress.report)
+        progress.report(count, count);
+    return true;
 }
 
 } // namespace
@@ -109,13 +125,17 @@ void AppendDatagramElement(QByteArray &out, const Datagram &datagram)
     put(ElementEnd);
 }
 
-void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams)
+bool WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams,
+                      const CaptureWriteProgress &progress)
 {
-    writeDatagrams(fileName, datagrams.size(), [&datagrams](quint64 i) { return datagrams.at(i); });
+    return writeDatagrams(
+        fileName, datagrams.size(), [&datagrams](quint64 i) { return datagrams.at(i); }, progress);
 }
 
-void WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown)
+bool WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown,
+                      const CaptureWriteProgress &progress)
 {
-    writeDatagrams(fileName, shown.size(),
-                   [&shown](quint64 position) { return shown.datagramAt(position); });
+    return writeDatagrams(
+        fileName, shown.size(), [&shown](quint64 position) { return shown.datagramAt(position); },
+        progress);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <stop_token>
 #include <string_view>
 
 class DatagramFilterIndex;
@@ -19,9 +21,21 @@ inline constexpr std::string_view CaptureFileTail = "</data>\r\n";
 // validity, and the time when the datagram has one.
 void AppendDatagramElement(QByteArray &out, const Datagram &datagram);
 
+// Follows a long write: `report` hears how many datagrams of how many are
+// written, now and then; a stop asked for through `stop` ends the write and
+// leaves the file as it was.
+struct CaptureWriteProgress
+{
+    std::function<void(quint64 written, quint64 total)> report;
+    std::stop_token stop;
+};
+
 // Writes datagrams as an XML data file: the declaration, CR LF, then the root
 // `data` with one `datagram` element per datagram on a single line, then CR LF.
 // The file is replaced atomically; throws AppError when it cannot be written.
-void WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams);
+// Returns false when the write was stopped.
+bool WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams,
+                      const CaptureWriteProgress &progress = {});
 // Writes the shown rows of a filtered log in the same form.
-void WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown);
+bool WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown,
+                      const CaptureWriteProgress &progress = {});

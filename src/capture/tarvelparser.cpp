@@ -127,3 +127,8 @@ void TTarvelParser::Clear()
     for (PendingBuffer &pending : m_pending)
         pending.clear();
 }
+
+void TTarvelParser::Clear(Direction direction)
+{
+    buffer(direction).clear();
+}

@@ -24,8 +24,9 @@ public:
     void ProcessData(QByteArrayView data, Direction direction, bool force, qint64 time,
                      DatagramBatchBuilder &cut);
 
-    // Empties both pending buffers.
+    // Empties both pending buffers, or the one of a direction.
     void Clear();
+    void Clear(Direction direction);
 
     [[nodiscard]] QByteArrayView pending(Direction direction) const;
     // How many bytes of the direction have left its pending buffer so far

@@ -1,5 +1,6 @@
 #include "terminalsession.h"
 
+#include "capture/capturefileloader.h"
 #include "core/apperror.h"
 #include "core/bytenotation.h"
 #include "core/xmlattribute.h"
@@ -93,6 +94,8 @@ void TTerminalSession::handOverReceived(const QByteArray &bytes, qint64 time)
 void TTerminalSession::handOver(QByteArrayView data, Direction direction, bool force, qint64 time,
                                 DatagramBatch::Origin origin)
 {
+    if (m_opening && origin == DatagramBatch::Origin::Live && !data.isEmpty())
+        m_liveWhileOpening[std::size_t(direction)] = true;
     const quint64 offsetBefore = m_parser.pendingOffset(direction);
     const qsizetype sizeBefore = m_parser.pending(direction).size();
     try {
@@ -120,31 +123,62 @@ quint64 TTerminalSession::pendingOffset(Direction direction) const
 
 void TTerminalSession::clearPending()
 {
-    m_parser.Clear();
-    emit pendingChanged(Direction::Rx);
-    emit pendingChanged(Direction::Tx);
+    clearPending(Direction::Rx);
+    clearPending(Direction::Tx);
 }
 
-void TTerminalSession::StartLoading()
+void TTerminalSession::clearPending(Direction direction)
 {
-    clearPending();
+    m_parser.Clear(direction);
+    emit pendingChanged(direction);
+}
+
+void TTerminalSession::StartOpening()
+{
+    m_opening = true;
+    m_liveWhileOpening = {};
+    emit openingStarted();
+}
+
+void TTerminalSession::BeginLoading()
+{
+    for (const Direction direction : {Direction::Rx, Direction::Tx})
+        if (!m_liveWhileOpening[std::size_t(direction)])
+            clearPending(direction);
+    emit loadingStarted();
+}
+
+void TTerminalSession::AnnounceLoaded(const DatagramBatch &batch)
+{
+    if (!batch.isEmpty())
+        emit datagramsArrived(batch);
+}
+
+void TTerminalSession::EndOpening(const CaptureFileLeftover &rx, const CaptureFileLeftover &tx)
+{
+    endOpeningLeftover(Direction::Rx, rx);
+    endOpeningLeftover(Direction::Tx, tx);
+    m_opening = false;
+    emit openingEnded();
+}
+
+void TTerminalSession::endOpeningLeftover(Direction direction, const CaptureFileLeftover &leftover)
+{
+    if (leftover.bytes.isEmpty())
+        return;
+    if (!m_liveWhileOpening[std::size_t(direction)]) {
+        LoadData(leftover.bytes, direction, leftover.time);
+        return;
+    }
+    TTarvelParser apart;
+    DatagramBatchBuilder cut;
+    apart.ProcessData(leftover.bytes, direction, true, leftover.time, cut);
+    AnnounceLoaded(cut.take(DatagramBatch::Origin::Loaded));
 }
 
 void TTerminalSession::LoadData(QByteArrayView data, Direction direction, qint64 time)
 {
     handOver(data, direction, false, time, DatagramBatch::Origin::Loaded);
-}
-
-void TTerminalSession::holdReceived()
-{
-    ++m_holds;
-    updateLinkHolds();
-}
-
-void TTerminalSession::releaseReceived()
-{
-    if (--m_holds == 0)
-        resumeTakingIn();
 }
 
 // What waits is handed over first, in the order it came, then the links go on.

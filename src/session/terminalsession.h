@@ -11,12 +11,13 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <deque>
 #include <memory>
 
 class TInjectionServer;
 class TSerialDelivery;
-class TReceiveHold;
+struct CaptureFileLeftover;
 
 // The traffic of one run of the program, without a display: the
 // configuration document, the datagram splitter, the serial port, the TCP
@@ -109,10 +110,26 @@ public:
     [[nodiscard]] QByteArrayView pending(Direction direction) const;
     [[nodiscard]] quint64 pendingOffset(Direction direction) const;
 
-    // Opening a capture file: the pending bytes are let go, then each of
-    // the file's datagrams is handed over without force, so that the
-    // splitter cuts them again; what it cuts is announced as loaded.
-    void StartLoading();
+    // Opening a capture file. The file's datagrams are cut again apart from
+    // the traffic (see CaptureFileLoader), which goes on meanwhile and is
+    // announced as live at once.
+    // - StartOpening() tells openingStarted().
+    // - BeginLoading(), once the file has been found whole, lets the
+    //   pending bytes go and tells loadingStarted(). A direction that had
+    //   live bytes since the opening started keeps its pending bytes, so
+    //   that none of them is lost.
+    // - AnnounceLoaded() announces a batch cut from the file.
+    // - EndOpening() takes the bytes the file left waiting and tells
+    //   openingEnded(). A direction that had no live bytes since the
+    //   opening started keeps the file's bytes pending, as if they had just
+    //   come; otherwise they become a datagram of their own, so that they
+    //   are neither lost nor joined with live bytes.
+    void StartOpening();
+    void BeginLoading();
+    void AnnounceLoaded(const DatagramBatch &batch);
+    void EndOpening(const CaptureFileLeftover &rx, const CaptureFileLeftover &tx);
+    [[nodiscard]] bool isOpening() const { return m_opening; }
+    // Hands bytes over without force and announces what they cut as loaded.
     void LoadData(QByteArrayView data, Direction direction, qint64 time);
 
     // Empties the pending buffers and tells the subscribers (cleared()) to
@@ -134,6 +151,12 @@ signals:
     void pendingChanged(Direction direction);
     // The traffic was cleared: subscribers let their datagrams go.
     void cleared();
+    // A capture file is being opened, until openingEnded(). Once it has
+    // been found whole, loadingStarted() tells that its datagrams follow as
+    // loaded batches; live ones may come between them all the while.
+    void openingStarted();
+    void loadingStarted();
+    void openingEnded();
     // Bytes from the link have been handed to the splitter.
     void received(qsizetype byteCount);
     // The serial port of the number is about to be opened.
@@ -165,11 +188,7 @@ signals:
     void sendRefused(qint64 unsentBytes);
 
 private:
-    friend class TReceiveHold;
-    void holdReceived();
-    void releaseReceived();
-
-    // What came in while taking in was held, in order.
+    // What came in while memory was used up, in order.
     struct HeldBytes
     {
         QByteArray bytes;
@@ -177,13 +196,15 @@ private:
         bool injected;
         qint64 time;
     };
-    [[nodiscard]] bool isTakingIn() const { return m_holds == 0 && !m_memoryExhausted; }
+    [[nodiscard]] bool isTakingIn() const { return !m_memoryExhausted; }
     void clearPending();
+    void clearPending(Direction direction);
     // Hands bytes to the splitter and announces what changed.
     void handOver(QByteArrayView data, Direction direction, bool force, qint64 time,
                   DatagramBatch::Origin origin = DatagramBatch::Origin::Live);
     void handOverReceived(const QByteArray &bytes, qint64 time);
     void takeInjected(QByteArrayView bytes, Direction direction);
+    void endOpeningLeftover(Direction direction, const CaptureFileLeftover &leftover);
     void handOverHeld();
     void resumeTakingIn();
     void updateLinkHolds();
@@ -225,8 +246,10 @@ private:
     // The user is closing the link: its end is not a loss.
     bool m_userClosing = false;
 
-    int m_holds = 0;
     std::deque<HeldBytes> m_held;
+    bool m_opening = false;
+    // Live bytes of the direction were handed over since the opening began.
+    std::array<bool, 2> m_liveWhileOpening{};
     MemoryBudget m_memoryBudget;
     bool m_memoryExhausted = false;
     qsizetype m_takenSinceMemoryCheck = 0;

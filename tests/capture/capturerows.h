@@ -28,9 +28,9 @@ inline QStringList CaptureRows(const DatagramRange &capture)
 inline QStringList OpenedRows(const QString &path, qsizetype *dropped = nullptr)
 {
     const TCaptureFileReader reader(path);
-    if (dropped)
-        *dropped = reader.droppedBytes();
     CapturingSplitter opened;
     opened.Load(reader);
+    if (dropped)
+        *dropped = reader.droppedBytes();
     return CaptureRows(opened.datagrams());
 }

@@ -2,6 +2,7 @@
 
 #include "capture/capture.h"
 #include "capture/capturerows.h"
+#include "session/capturesubscription.h"
 #include "session/terminalsession.h"
 
 #include <QDateTime>
@@ -46,11 +47,7 @@ inline QString NodeStatus(const pugi::xml_node &node)
 class CapturedSession : public TTerminalSession
 {
 public:
-    CapturedSession()
-    {
-        connect(this, &TTerminalSession::datagramsArrived, &capture, &TCapture::Append);
-        connect(this, &TTerminalSession::cleared, &capture, &TCapture::Clear);
-    }
+    CapturedSession() { SubscribeCapture(*this, capture); }
 
     TCapture capture;
 };

@@ -1,6 +1,5 @@
 #include "link/ptypair.h"
 #include "link/serialdelivery.h"
-#include "session/receivehold.h"
 #include "session/terminalsession.h"
 #include "sessionlinks.h"
 
@@ -121,34 +120,6 @@ private slots:
         peer.write(Frame);
         QTRY_COMPARE(SessionRows(session),
                      (QStringList{"Rx 48414C46 invalid", "Rx 2A610008010223148107AA0D valid"}));
-    }
-
-    // Bytes the port had read and not yet handed over, because a capture
-    // was being opened, are not lost with the device, and end as a datagram
-    // of their own once handed over.
-    void bytesHeldWhenTheDeviceVanishesAreKept()
-    {
-        PtyPair pair;
-        QVERIFY(pair.waitReady());
-        CapturedSession session;
-        QSignalSpy closed(&session, &TTerminalSession::linkClosed);
-        session.OpenConnection(SerialNode(session));
-        QVERIFY(session.isLinkOpen());
-        const int closedBefore = closed.size();
-        {
-            const TReceiveHold hold(session);
-            QSerialPort peer(pair.peerLink());
-            QVERIFY(peer.open(QIODevice::ReadWrite));
-            peer.write("HELD");
-            QTRY_COMPARE(session.serialDelivery().bytesRead(), 4u);
-            pair.end();
-            // The end waits behind the bytes read before it.
-            QTest::qWait(50);
-            QCOMPARE(closed.size(), closedBefore);
-            QCOMPARE(SessionRows(session), QStringList());
-        }
-        QTRY_COMPARE(closed.size(), closedBefore + 1);
-        QCOMPARE(SessionRows(session), QStringList{"Rx 48454C44 invalid"});
     }
 
     void vanishedSerialDeviceEndsTheLinkWithTheOptionOff()

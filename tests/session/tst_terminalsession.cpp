@@ -1,6 +1,5 @@
 #include "link/injectionserver.h"
 #include "link/ptypair.h"
-#include "session/receivehold.h"
 #include "session/terminalsession.h"
 #include "sessionlinks.h"
 
@@ -107,33 +106,6 @@ private slots:
         QCOMPARE(SessionRows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
         inject(QByteArray(1, '\2') + Frame);
         QCOMPARE(SessionRows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
-    }
-
-    // What comes while received bytes are held (a capture being opened)
-    // reaches the splitter only when the hold ends, in the order it came.
-    void heldBytesFollowInOrder()
-    {
-        TcpLinkedSession linked;
-        QVERIFY(linked.open());
-        CapturedSession &session = *linked.session;
-        const QString path = m_dir.filePath("held.sock");
-        QVERIFY(session.StartInjectionServer(path));
-        {
-            const TReceiveHold hold(session);
-            linked.peer->write("FIRST\r");
-            QVERIFY(linked.peer->waitForBytesWritten(5000));
-            QVERIFY(QTest::qWaitFor([&] { return session.tcpClient().bytesRead() == 6; }, 5000));
-            QVERIFY(inject(path, QByteArray(1, '\2') + "INJECTED"));
-            // Let queued hand-overs run: the hold keeps them back.
-            QTest::qWait(50);
-            QCOMPARE(SessionRows(session), QStringList());
-        }
-        linked.peer->write("SECOND\r");
-        QTRY_COMPARE(SessionRows(session).size(), 3);
-        QCOMPARE(SessionRows(session),
-                 (QStringList{"Tx 494E4A4543544544 invalid", "Rx 46495253540D valid",
-                              "Rx 5345434F4E440D valid"}));
-        QFile::remove("config.xml");
     }
 
     // A flood beyond the memory budget: taking in stops and says so,

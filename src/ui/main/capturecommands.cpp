@@ -1,34 +1,20 @@
 #include "capturecommands.h"
 
 #include "capture/capture.h"
-#include "capture/capturefilereader.h"
 #include "capture/capturefilewriter.h"
-#include "core/apperror.h"
-#include "session/receivehold.h"
+#include "core/backgroundwork.h"
+#include "session/captureopening.h"
 #include "session/terminalsession.h"
-#include "shownprogress.h"
 #include "terminallogview.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
-#include "ui/common/waitcursor.h"
+#include "workprogress.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
-#include <QPointer>
-#include <QScopeGuard>
-
-#include <algorithm>
-#include <climits>
+#include <QFileInfo>
 
 namespace {
-
-// While a file is opened the progress window is repainted, and timers run,
-// but the user's input waits. The link's bytes are kept from the splitter by
-// a hold on the session instead: they also come as queued calls from the
-// TCP reading thread, which no flag here could keep back.
-constexpr QEventLoop::ProcessEventsFlags KeepPainting =
-    QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
 
 QString defaultDialog(QWidget *parent, const CaptureFileDialogRequest &request)
 {
@@ -42,19 +28,6 @@ CaptureFileDialog &fileDialog()
     static CaptureFileDialog instance;
     return instance;
 }
-
-// The log's repainting suspended for as long as the scope lasts.
-class BatchUpdate
-{
-public:
-    explicit BatchUpdate(TTerminalLogView *view) : m_view(view) { m_view->beginUpdate(); }
-    ~BatchUpdate() { m_view->endUpdate(); }
-    BatchUpdate(const BatchUpdate &) = delete;
-    BatchUpdate &operator=(const BatchUpdate &) = delete;
-
-private:
-    TTerminalLogView *m_view;
-};
 
 } // namespace
 
@@ -75,7 +48,8 @@ QString CaptureFileFilter()
 
 TCaptureCommands::TCaptureCommands(TTerminalSession &session, TCapture &capture,
                                    TTerminalLogView *log, QWidget *window)
-    : QObject(window), m_session(session), m_capture(capture), m_log(log), m_window(window)
+    : QObject(window), m_session(session), m_capture(capture), m_log(log), m_window(window),
+      m_opening(new TCaptureOpening(session, this)), m_saving(new TBackgroundWork(this))
 {
     setObjectName(QStringLiteral("captureCommands"));
     aSaveData = named(new QAction(QStringLiteral("Uložit data"), window), "aSaveData");
@@ -85,6 +59,32 @@ TCaptureCommands::TCaptureCommands(TTerminalSession &session, TCapture &capture,
     connect(aSaveData, &QAction::triggered, this, &TCaptureCommands::aSaveDataExecute);
     connect(aSaveShown, &QAction::triggered, this, &TCaptureCommands::aSaveShownExecute);
     connect(aOpenData, &QAction::triggered, this, &TCaptureCommands::aOpenDataExecute);
+
+    connect(&session, &TTerminalSession::openingStarted, log, &TTerminalLogView::beginUpdate);
+    connect(&session, &TTerminalSession::openingEnded, log, &TTerminalLogView::endUpdate);
+    connect(m_opening, &TCaptureOpening::progressed, this,
+            [this](qint64 done, qint64 total) { m_progress->setProgress(done, total); });
+    connect(m_opening, &TCaptureOpening::finished, this,
+            [this](const QString &error, qsizetype droppedBytes) {
+                end(error);
+                if (droppedBytes > 0)
+                    emit damagedTailDropped(droppedBytes);
+                emit finished();
+            });
+    connect(m_saving, &TBackgroundWork::progressed, this,
+            [this](qint64 done, qint64 total) { m_progress->setProgress(done, total); });
+    connect(m_saving, &TBackgroundWork::finished, this, [this](const QString &error) {
+        m_capture.ReleaseLive();
+        end(error);
+        emit finished();
+    });
+}
+
+TCaptureCommands::~TCaptureCommands() = default;
+
+bool TCaptureCommands::isBusy() const
+{
+    return m_opening->isRunning() || m_saving->isRunning();
 }
 
 void TCaptureCommands::aSaveDataExecute()
@@ -102,52 +102,68 @@ void TCaptureCommands::saveAsked(void (TCaptureCommands::*save)(const QString &)
     const QString fileName =
         AskCaptureFileName(m_window, {CaptureFileDialogRequest::Kind::Save,
                                       QStringLiteral("data.xml"), CaptureFileFilter()});
-    if (fileName.isEmpty())
-        return;
-    RunReportingErrors(m_window, [this, save, &fileName] { (this->*save)(fileName); });
+    if (!fileName.isEmpty())
+        (this->*save)(fileName);
 }
 
 void TCaptureCommands::aOpenDataExecute()
 {
     const QString fileName = AskCaptureFileName(
         m_window, {CaptureFileDialogRequest::Kind::Open, QString(), CaptureFileFilter()});
-    if (fileName.isEmpty())
-        return;
-    RunReportingErrors(m_window, [this, &fileName] { OpenData(fileName); });
+    if (!fileName.isEmpty())
+        OpenData(fileName);
 }
 
 void TCaptureCommands::SaveData(const QString &fileName)
 {
-    m_capture.SaveToFile(fileName);
+    startSaving(fileName, [this, fileName](const CaptureWriteProgress &progress) {
+        return m_capture.SaveToFile(fileName, progress);
+    });
 }
 
 void TCaptureCommands::SaveShown(const QString &fileName)
 {
-    WriteCaptureFile(fileName, m_log->shownRows());
+    startSaving(fileName, [this, fileName](const CaptureWriteProgress &progress) {
+        return WriteCaptureFile(fileName, m_log->shownRows(), progress);
+    });
+}
+
+// The store and the log's rows must not change under the writing thread:
+// live datagrams wait in the capture, and the user's input waits for the
+// modal progress window.
+void TCaptureCommands::startSaving(const QString &fileName, Write write)
+{
+    if (isBusy())
+        return;
+    m_capture.HoldLive();
+    showProgress(fileName, [this] { m_saving->Stop(); });
+    m_saving->Start(0, [write = std::move(write)](TBackgroundWork::Run &run) {
+        write({[&run](quint64 written, quint64 total) {
+                   run.setTotal(qint64(total));
+                   run.progress(qint64(written));
+               },
+               run.stopToken()});
+    });
 }
 
 void TCaptureCommands::OpenData(const QString &fileName)
 {
-    // Destroyed in reverse order, also when an error leaves: the log's
-    // repainting resumes, the progress window closes, the cursor returns,
-    // and what arrived meanwhile goes to the splitter.
-    const TReceiveHold hold(m_session);
-    const WaitCursor cursor;
-    ShownProgress progress(m_window, KeepPainting);
-    const TCaptureFileReader reader(fileName);
+    if (isBusy())
+        return;
+    showProgress(fileName, [this] { m_opening->Cancel(); });
+    m_opening->Start(fileName);
+    m_progress->setProgress(0, m_opening->total());
+}
 
-    try {
-        reader.HandOver(TCaptureFileReader::BatchSink());
-    } catch (const ConversionError &) {
-        // Opening stops at the same datagram, after those before it.
-    }
-    m_session.StartLoading();
-    m_capture.Restart();
-    progress.setMaximum(reader.fileSize());
-    const BatchUpdate batch(m_log);
-    reader.HandOver([this](QByteArrayView data, Direction direction,
-                           qint64 time) { m_session.LoadData(data, direction, time); },
-                    [&progress](qint64 bytes) { progress.advance(bytes); });
-    if (reader.droppedBytes() > 0)
-        emit damagedTailDropped(reader.droppedBytes());
+void TCaptureCommands::showProgress(const QString &fileName, std::function<void()> cancel)
+{
+    m_progress = std::make_unique<TWorkProgress>(m_window, QFileInfo(fileName).fileName(),
+                                                 std::move(cancel));
+}
+
+void TCaptureCommands::end(const QString &error)
+{
+    m_progress.reset();
+    if (!error.isEmpty())
+        ShowError(m_window, error);
 }

@@ -4,10 +4,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QWidget;
+class TBackgroundWork;
 class TCapture;
+class TCaptureOpening;
+struct CaptureWriteProgress;
+class TWorkProgress;
 class TTerminalLogView;
 class TTerminalSession;
 
@@ -36,9 +41,11 @@ void SetCaptureFileDialog(CaptureFileDialog dialog);
 // The dialogs' filter for XML data files.
 [[nodiscard]] QString CaptureFileFilter();
 
-// The capture-file commands: saving the splitter's capture as an XML data
-// file, and opening one by handing its datagrams back to the splitter,
-// which cuts them again and adds their rows to the log.
+// The capture-file commands: saving the capture as an XML data file, and
+// opening one by handing its datagrams back to the session, which cuts them
+// again and announces them to the log. Both run on a thread of their own
+// under a modal progress window with a Cancel button, while the link,
+// recording and sending go on; one runs at a time.
 class TCaptureCommands : public QObject
 {
     Q_OBJECT
@@ -47,29 +54,26 @@ public:
     // Creates the actions; `window` parents them and the dialogs.
     TCaptureCommands(TTerminalSession &session, TCapture &capture, TTerminalLogView *log,
                      QWidget *window);
+    ~TCaptureCommands() override;
 
-    // Asks for a file name and saves; errors are shown in a message box.
+    // Asks for a file name and saves or opens.
     void aSaveDataExecute();
-    // Asks for a file name and saves the rows the log shows; errors are
-    // shown in a message box.
     void aSaveShownExecute();
-    // Asks for a file name and opens; errors are shown in a message box.
     void aOpenDataExecute();
 
-    // Writes the capture to the file. Throws AppError when it cannot.
+    // Starts writing the capture to the file; live datagrams that come
+    // meanwhile are added after it ends. An error is shown in a message
+    // box; a cancelled save leaves the file as it was.
     void SaveData(const QString &fileName);
-    // Writes the rows the log's filter lets through, in the same form.
-    // Throws AppError when it cannot.
+    // The same for the rows the log's filter lets through.
     void SaveShown(const QString &fileName);
-    // Opens the file under a wait cursor and the progress window: empties
-    // the splitter and hands it every datagram of the file without force,
-    // with the log's repainting suspended. A file that cannot be read or
-    // parsed changes nothing; a data pair that is not hex stops the opening
-    // there, and what was handed over before stays. The clean-up (log,
-    // progress window, cursor) has run when an error is thrown. Bytes that
-    // arrive meanwhile (link, injection) are handed to the splitter after
-    // the file's datagrams, once the opening has ended.
+    // Starts opening the file: see TCaptureOpening. The log's repainting is
+    // suspended while the file's rows are added. An error is shown in a
+    // message box once the opening has ended.
     void OpenData(const QString &fileName);
+
+    // A save or an opening runs.
+    [[nodiscard]] bool isBusy() const;
 
     QAction *aSaveData = nullptr;
     QAction *aSaveShown = nullptr;
@@ -79,12 +83,21 @@ signals:
     // The file opened was a recording cut off in the middle of an append:
     // this many bytes at its end were left out.
     void damagedTailDropped(qsizetype bytes);
+    // A save or an opening ended, and its error, if any, has been shown.
+    void finished();
 
 private:
+    using Write = std::function<bool(const CaptureWriteProgress &progress)>;
     void saveAsked(void (TCaptureCommands::*save)(const QString &));
+    void startSaving(const QString &fileName, Write write);
+    void showProgress(const QString &fileName, std::function<void()> cancel);
+    void end(const QString &error);
 
     TTerminalSession &m_session;
     TCapture &m_capture;
     TTerminalLogView *m_log;
     QWidget *m_window;
+    TCaptureOpening *m_opening;
+    TBackgroundWork *m_saving;
+    std::unique_ptr<TWorkProgress> m_progress;
 };

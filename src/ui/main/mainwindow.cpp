@@ -13,6 +13,7 @@
 #include "recordcommands.h"
 #include "rxbufferbox.h"
 #include "sendline.h"
+#include "session/capturesubscription.h"
 #include "statusbar.h"
 #include "terminallogview.h"
 #include "ui/common/actionitem.h"
@@ -138,10 +139,9 @@ void TfMainTarvelTerm::connectParts()
 {
     TTerminalLogView *log = vstTerminal;
     // The capture stores each batch first; the log then shows its rows.
-    connect(m_session, &TTerminalSession::datagramsArrived, m_capture, &TCapture::Append);
+    SubscribeCapture(*m_session, *m_capture);
     connect(m_capture, &TCapture::appended, log, &TTerminalLogView::AddPacketRow);
     connect(m_session, &TTerminalSession::cleared, this, [this, log] {
-        m_capture->Clear();
         log->clear();
         eRxBuffer->clear();
     });

@@ -4,7 +4,9 @@
 #include "ui/lang/language.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 namespace {
 constexpr QSize ClientSize(416, 50);
 constexpr QRect GaugeGeometry(8, 8, 401, 33);
+// With the cancel button, the gauge gives up its right end to it.
+constexpr QRect ShortGaugeGeometry(8, 8, 317, 33);
+constexpr QRect CancelGeometry(333, 8, 75, 33);
 } // namespace
 
 TfProgressSimple::TfProgressSimple(QWidget *parent)
@@ -31,6 +36,12 @@ TfProgressSimple::TfProgressSimple(QWidget *parent)
         QStringLiteral("QProgressBar { border: 1px solid #808080; background: #FFFFFF;"
                        " color: #000000; text-align: center; }"
                        "QProgressBar::chunk { background: #0000FF; }"));
+
+    bCancel = new QPushButton(QStringLiteral("Storno"), this);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
+    bCancel->setGeometry(CancelGeometry);
+    bCancel->hide();
+    connect(bCancel, &QPushButton::clicked, this, &TfProgressSimple::cancelRequested);
 
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -72,4 +83,25 @@ int TfProgressSimple::progress() const
 int TfProgressSimple::maximum() const
 {
     return Gauge1->maximum();
+}
+
+void TfProgressSimple::setCancellable(bool cancellable)
+{
+    bCancel->setVisible(cancellable);
+    Gauge1->setGeometry(cancellable ? ShortGaugeGeometry : GaugeGeometry);
+}
+
+void TfProgressSimple::setSubject(const QString &subject)
+{
+    Gauge1->setFormat(subject.isEmpty() ? QStringLiteral("%p%")
+                                        : QStringLiteral("%1  %p%").arg(subject));
+}
+
+void TfProgressSimple::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && bCancel->isVisible()) {
+        bCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "ui/main/progresssimple.h"
 #include "ui/main/terminallogview.h"
 
+#include "capturework.h"
 #include "logrows.h"
 #include "tcplink.h"
 
@@ -12,14 +13,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -97,11 +99,13 @@ class TestCaptureCommands : public QObject
 
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    // Saves or opens through the action, answering the dialog with a name.
+    // Saves or opens through the action, answering the dialog with a name,
+    // and waits for the work to end.
     void run(TfMainTarvelTerm &window, const char *actionName, const QString &fileName)
     {
         m_answers << fileName;
         trigger(window, actionName);
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
     }
 
 private slots:
@@ -222,9 +226,9 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
     }
 
-    // While the file is handed over, the hourglass shows and the progress
-    // window's gauge runs over every child node of the root; it ends at the
-    // number of datagrams handed over, an empty one included.
+    // While the file opens, the hourglass shows and the modal progress
+    // window names the file, offers Cancel, and runs over the file read
+    // twice (checked, then loaded).
     void progressWindowAndCursorWhileOpening()
     {
         writeFile(path("gauge.xml"),
@@ -242,7 +246,9 @@ private slots:
             QSize size;
             QPoint centre;
             bool frameless = false;
-            QRect gaugeGeometry;
+            bool modal = false;
+            bool cancellable = false;
+            QString gaugeText;
             int value = -1;
             int maximum = -1;
             bool waitCursor = false;
@@ -256,40 +262,77 @@ private slots:
                 return;
             TfProgressSimple *progress = windows.front();
             const auto *gauge = progress->findChild<QProgressBar *>("Gauge1");
+            const auto *cancel = progress->findChild<QPushButton *>("bCancel");
             seen << Seen{progress->isVisible(),
                          progress->windowTitle(),
                          progress->size(),
                          progress->geometry().center(),
                          progress->windowFlags().testFlag(Qt::FramelessWindowHint),
-                         gauge->geometry(),
+                         progress->windowModality() == Qt::ApplicationModal,
+                         cancel->isVisible(),
+                         gauge->text(),
                          gauge->value(),
                          progress->maximum(),
                          QApplication::overrideCursor() &&
                              QApplication::overrideCursor()->shape() == Qt::WaitCursor};
         });
         watcher.start();
-        run(window, "aOpenData", path("gauge.xml"));
+        m_answers << path("gauge.xml");
+        trigger(window, "aOpenData");
+        QVERIFY(window.captureCommands().isBusy());
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
         watcher.stop();
 
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(seen.size() >= 2);
+        QVERIFY(!seen.isEmpty());
         const Seen &first = seen.front();
         QVERIFY(first.visible);
         QCOMPARE(first.title, QStringLiteral("Progress"));
         QCOMPARE(first.size, QSize(416, 50));
         QVERIFY((first.centre - window.screen()->geometry().center()).manhattanLength() <= 2);
         QVERIFY(first.frameless);
-        QCOMPARE(first.gaugeGeometry, QRect(8, 8, 401, 33));
-        QCOMPARE(first.value, 0);
+        QVERIFY(first.modal);
+        QVERIFY(first.cancellable);
+        QVERIFY2(first.gaugeText.startsWith(QStringLiteral("gauge.xml")),
+                 qPrintable(first.gaugeText));
         QVERIFY(first.waitCursor);
-        const int fileSize = int(QFileInfo(path("gauge.xml")).size());
-        QCOMPARE(seen.back().maximum, fileSize);
-        QCOMPARE(seen.back().value, fileSize);
-        QVERIFY(seen.back().waitCursor);
+        const int twiceTheFile = 2 * int(QFileInfo(path("gauge.xml")).size());
+        QCOMPARE(first.maximum, twiceTheFile);
+        QCOMPARE(first.value, 0);
 
         QCOMPARE(logRows(window).size(), 2);
         QVERIFY(progressWindows().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Cancel stops the opening: no message, the window and the hourglass
+    // go, and the log follows the traffic again.
+    void cancelStopsTheOpening()
+    {
+        constexpr int FileFrames = 200'000;
+        QByteArray content = "<data>";
+        for (int i = 0; i < FileFrames; ++i)
+            content += "<datagram direction=\"Rx\" data=\"" + FrameA.toHex() + "\"/>";
+        writeFile(path("long.xml"), content + "</data>");
+        TfMainTarvelTerm window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.captureCommands().OpenData(path("long.xml"));
+        const QList<TfProgressSimple *> windows = progressWindows();
+        QCOMPARE(windows.size(), 1);
+        auto *cancel = windows.front()->findChild<QPushButton *>("bCancel");
+        QVERIFY(cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
+
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(window.capture().datagrams().size() < quint64(FileFrames));
+        QVERIFY(progressWindows().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        const quint64 rows = window.logView()->rowCount();
+        Receive(window.session(), FrameB);
+        QTRY_COMPARE(window.logView()->rowCount(), rows + 1);
     }
 
     // A file that cannot be read or parsed changes nothing; a pair that is
@@ -366,8 +409,8 @@ private slots:
         QCOMPARE(captureRows(window), QStringList{"Rx " + FrameA.toHex().toUpper() + " valid"});
     }
 
-    // A TCP peer's lines that reach the link while a capture opens wait for
-    // the opening to end: the file's datagrams come first and whole, then
+    // A TCP peer's lines that reach the link while a capture opens follow
+    // the file's datagrams in the capture: those come first and whole, then
     // every live line.
     void liveTrafficWaitsForTheOpening()
     {
@@ -397,9 +440,7 @@ private slots:
         run(window, "aOpenData", path("frames.xml"));
         QVERIFY(m_messages.isEmpty());
 
-        // Right after the opening the capture is the file's alone.
         const QStringList fileRows(FileFrames, "Rx " + FrameA.toHex().toUpper() + " valid");
-        QCOMPARE(captureRows(window), fileRows);
         const QStringList liveRows(LiveLines, "Rx " + line.toHex().toUpper() + " valid");
         QTRY_COMPARE(captureRows(window).size(), FileFrames + LiveLines);
         QCOMPARE(captureRows(window), fileRows + liveRows);

@@ -1,5 +1,6 @@
 #include "capture/capturerows.h"
 #include "capture/filesizelimit.h"
+#include "capturework.h"
 #include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/capturecommands.h"
@@ -89,6 +90,7 @@ private slots:
         QTRY_COMPARE(OpenedRows(m_dir.filePath(u"rec.xml"_s)), traffic);
 
         window.captureCommands().OpenData(m_dir.filePath(u"rec.xml"_s));
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
         QCOMPARE(CaptureRows(window.capture().datagrams()), traffic);
         QVERIFY(window.recordCommands().recorder().isRecording());
 
@@ -149,6 +151,7 @@ private slots:
                    FrameA.toHex() + "\"></datagram><datagram direc");
         file.close();
         window.captureCommands().OpenData(path);
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
         QCOMPARE(window.capture().datagrams().size(), 1u);
         QCOMPARE(window.statusPanels()->panelText(TStatusBar::MessagePanel),
                  u"Konec souboru byl poškozen: posledních 15 bajtů bylo vynecháno."_s);

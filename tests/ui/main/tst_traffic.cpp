@@ -1,3 +1,4 @@
+#include "capturework.h"
 #include "core/memorybudget.h"
 #include "session/sessionlinks.h"
 #include "ui/common/messagebox.h"
@@ -184,6 +185,7 @@ private slots:
         QVERIFY(window.session().isMemoryExhausted());
         QVERIFY(status.contains(QVariantList{told}));
         window.captureCommands().SaveData(m_dir.filePath("kept.xml"));
+        QVERIFY(WaitForCaptureWork(window.captureCommands()));
         QVERIFY(QFileInfo(m_dir.filePath("kept.xml")).size() > 0);
     }
 
