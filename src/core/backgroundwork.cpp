@@ -45,9 +45,10 @@ void TBackgroundWork::Run::post(std::function<void()> function)
 
 bool TBackgroundWork::Run::postInTurn(std::function<void()> function)
 {
-    while (!m_owner.m_postSlots.try_acquire_for(StopCheck))
+    do {
         if (isStopped())
             return false;
+    } while (!m_owner.m_postSlots.try_acquire_for(StopCheck));
     post([owner = &m_owner, function = std::move(function)] {
         owner->m_postSlots.release();
         function();

@@ -39,8 +39,8 @@ public:
         void post(std::function<void()> function);
         // The same, but first waits while MaxWaitingPosts posted this way
         // have not run yet, so that work that produces faster than the
-        // owner takes cannot fill memory. False, with nothing posted, when
-        // a stop was asked for while waiting.
+        // owner takes cannot fill memory. False, with nothing posted, once
+        // a stop has been asked for.
         bool postInTurn(std::function<void()> function);
 
     private:

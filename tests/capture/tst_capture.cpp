@@ -1,4 +1,5 @@
 #include "capture/capture.h"
+#include "capturerows.h"
 #include "capturingsplitter.h"
 #include "core/apperror.h"
 
@@ -100,6 +101,68 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, capture.SaveToFile(path));
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(fileBytes(path), QByteArray("old"));
+    }
+
+    // A stopped save leaves the old file; a whole one reports up to the
+    // last datagram.
+    void aStoppedSaveKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"kept.xml"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        CapturingSplitter splitter;
+        for (int i = 0; i < 10'000; ++i)
+            splitter.ProcessData(Frame, Direction::Rx, false);
+
+        std::stop_source stop;
+        quint64 lastWritten = 0;
+        const CaptureWriteProgress stopping{[&](quint64 written, quint64) {
+                                                lastWritten = written;
+                                                if (written > 0)
+                                                    stop.request_stop();
+                                            },
+                                            stop.get_token()};
+        QVERIFY(!splitter.capture().SaveToFile(path, stopping));
+        QVERIFY(lastWritten > 0 && lastWritten < 10'000);
+        QCOMPARE(fileBytes(path), QByteArray("old"));
+
+        quint64 total = 0;
+        QVERIFY(splitter.capture().SaveToFile(
+            path, {[&](quint64 written, quint64 count) { lastWritten = written, total = count; }}));
+        QCOMPARE(lastWritten, 10'000u);
+        QCOMPARE(total, 10'000u);
+    }
+
+    // Held live batches wait in order until the last hold ends; loaded
+    // ones and a clear pass at once.
+    void heldLiveBatchesFollowInOrder()
+    {
+        CapturingSplitter splitter;
+        TCapture capture;
+        capture.HoldLive();
+        capture.HoldLive();
+        capture.Append(splitter.ProcessData("FIRST\r", Direction::Rx, false));
+        DatagramBatchBuilder loaded;
+        loaded.append(Direction::Rx, Frame, true, Datagram::NoTime);
+        capture.Append(loaded.take(DatagramBatch::Origin::Loaded));
+        capture.Append(splitter.ProcessData("SECOND\r", Direction::Tx, false));
+        QCOMPARE(CaptureRows(capture.datagrams()),
+                 QStringList{"Rx " + Frame.toHex().toUpper() + " valid"});
+        capture.ReleaseLive();
+        QCOMPARE(capture.datagrams().size(), 1u);
+        capture.ReleaseLive();
+        QCOMPARE(CaptureRows(capture.datagrams()),
+                 (QStringList{"Rx " + Frame.toHex().toUpper() + " valid",
+                              u"Rx 46495253540D valid"_s, u"Tx 5345434F4E440D valid"_s}));
+
+        capture.HoldLive();
+        capture.Append(splitter.ProcessData("GONE\r", Direction::Rx, false));
+        capture.Clear();
+        capture.ReleaseLive();
+        QVERIFY(capture.datagrams().isEmpty());
     }
 };
 
