@@ -25,21 +25,28 @@
 //
 // Figures per link (MB = 10^6 bytes):
 // - the drain time: wall time from opening the link until the program has
-//   taken the last byte off the link (the TCP client reads on a thread of its
-//   own, watched from another thread; the serial port is read where the
-//   bytes are processed, so there it is the processing time), held against
-//   the plain reader's time for the same bytes;
+//   taken the last byte off the link (each link is read on a thread of its
+//   own, watched from another thread), held against the plain reader's time
+//   for the same bytes;
 // - the processing time: wall time from opening the link until the bytes
 //   handed to the splitter (the capture's datagrams plus the pending Rx
 //   bytes) reach the bytes sent;
 // - the worst lateness of a 10 ms timer throughout: the event loop's delay;
-// - CPU seconds (user + system) of this process per MB received;
+// - CPU seconds (user + system) of this process per MB received, and of the
+//   plain reader (timed by the shell's `time`) for the same bytes;
 // - growth of the peak resident memory per MB received (the peak is reset
 //   before each run), with the shared datagram store's and the log view's
 //   own share;
 // - the check that every byte reached the capture in order: the capture is
 //   saved with SaveToFile and the hexadecimal data of the file is compared
 //   with the traffic byte for byte.
+//
+// Rates swing with the machine's state, so the plain reader and the program
+// run in turns, TARVEL_BENCH_PAIRS times (default 3): the first pair's
+// figures are shown against the first targets, and the medians of the
+// pairs' ratios against the newer ones (drain at least 0.9 of the plain
+// reader's, CPU at most twice its, no event-loop stall over 16 ms, 1.5 MB
+// of memory per MB).
 //
 // TARVEL_BENCH_MB sets the TCP size (default 100); the serial link gets a
 // tenth of it. The program exits 0 whatever the figures are.
@@ -48,6 +55,7 @@
 #include "benchptylink.h"
 #include "capture/capture.h"
 #include "capture/capturingsplitter.h"
+#include "link/serialdelivery.h"
 #include "session/terminalsession.h"
 #include "ui/common/messagebox.h"
 #include "ui/main/mainwindow.h"
@@ -101,6 +109,11 @@ constexpr double MaxMemoryPerMb = 4.0;
 // beside the first, over every link.
 constexpr double NewMaxMemoryPerMb = 1.5;
 constexpr double MaxEventLoopDelayMs = 100.0;
+// The targets since the traffic path was made one, held against the
+// medians of the pairs.
+constexpr double NewMinRateRatio = 0.9;
+constexpr double NewMaxCpuRatio = 2.0;
+constexpr double NewMaxEventLoopDelayMs = 16.0;
 
 // ---------------------------------------------------------------- peers
 
@@ -384,7 +397,11 @@ class DrainWatch
 public:
     DrainWatch(std::function<quint64()> bytesOffLink, quint64 bytes, const QElapsedTimer &clock)
         : m_thread([this, bytesOffLink = std::move(bytesOffLink), bytes, &clock] {
-              while (!m_stop.load()) {
+              // A watch that was not scheduled in time (a busy machine)
+              // looks once more when stopped: the drain ended by then.
+              bool stopping = false;
+              while (!stopping) {
+                  stopping = m_stop.load();
                   if (bytesOffLink() >= bytes) {
                       m_seconds = double(clock.nsecsElapsed()) / 1e9;
                       return;
@@ -464,20 +481,26 @@ struct PlainRun
 {
     bool complete = false;
     double seconds = 0;
+    // Nothing when the shell did not tell.
+    std::optional<CpuTime> cpu;
 };
 
 // Runs a plain reader to its end, its output thrown away, timed from its
 // start; `started`, when given, runs once it is up (to let the peer go).
+// The shell's `time` tells the reader's own CPU time.
 PlainRun timePlainReader(const QString &program, const QStringList &arguments,
                          const std::function<void()> &started)
 {
     PlainRun run;
     QProcess reader;
     reader.setStandardOutputFile(QProcess::nullDevice());
-    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
-    reader.start(program, arguments);
+    reader.start(QStringLiteral("bash"),
+                 QStringList{QStringLiteral("-c"),
+                             QStringLiteral("TIMEFORMAT='%3U %3S'; time \"$@\" >/dev/null"),
+                             QStringLiteral("bash"), program} +
+                     arguments);
     if (started) {
         reader.waitForStarted();
         started();
@@ -485,6 +508,9 @@ PlainRun timePlainReader(const QString &program, const QStringList &arguments,
     const bool finished = reader.waitForFinished(StallTimeoutMs * 8);
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     run.complete = finished && reader.exitCode() == 0;
+    const QList<QByteArray> times = reader.readAllStandardError().trimmed().split(' ');
+    if (times.size() == 2)
+        run.cpu = CpuTime{times[0].toDouble(), times[1].toDouble()};
     finish(reader);
     return run;
 }
@@ -734,8 +760,9 @@ Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
         finish(peer);
         return {};
     }
-    Figures figures =
-        programRun(withWindow, bytes, folder, trafficName, [&](TTerminalSession &session) {
+    Figures figures = programRun(
+        withWindow, bytes, folder, trafficName,
+        [&](TTerminalSession &session) {
             pugi::xml_node node = session.config().root().append_child("CONNECTION");
             node.append_attribute("type") = "serial";
             node.append_attribute("port") = BenchPtyLink::PortNumber;
@@ -746,7 +773,8 @@ Figures programSerial(bool withWindow, quint64 bytes, const QString &folder,
             peer.write("go\n");
             peer.waitForBytesWritten();
             return true;
-        });
+        },
+        [](TTerminalSession &session) { return session.serialDelivery().bytesRead(); });
     finish(peer);
     return figures;
 }
@@ -970,6 +998,100 @@ void printReport(const QList<Column> &columns)
     }
 }
 
+// The median of the values; 0 for none.
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The medians over the pairs, against the newer targets. A pair counts
+// only where both its runs were complete.
+void printPairMedians(const QList<QList<Column>> &pairs)
+{
+    if (pairs.isEmpty())
+        return;
+    const qsizetype columnCount = pairs.front().size();
+    std::printf("\n  Medians over %lld pairs in turns (plain reader, then program):\n",
+                static_cast<long long>(pairs.size()));
+    std::printf("  %-30s", "figure");
+    for (const Column &column : pairs.front())
+        std::printf(" %-24s", column.name);
+    std::printf(" %s\n", "new target");
+
+    struct Row
+    {
+        const char *name;
+        std::function<std::optional<double>(const Column &)> value;
+        const char *format;
+        std::function<bool(double)> meets;
+        std::string target;
+    };
+    const std::vector<Row> rows = {
+        {"drain rate program / plain",
+         [](const Column &c) -> std::optional<double> {
+             return c.plain.seconds / c.program.drainOrProcessingSeconds();
+         },
+         "%.2f", [](double v) { return v >= NewMinRateRatio; }, format(">= %.2f", NewMinRateRatio)},
+        {"CPU per MB, program / plain",
+         [](const Column &c) -> std::optional<double> {
+             if (!c.plain.cpu || c.plain.cpu->total() <= 0)
+                 return std::nullopt;
+             return c.program.cpu.total() / c.plain.cpu->total();
+         },
+         "%.2f", [](double v) { return v <= NewMaxCpuRatio; }, format("<= %.1f", NewMaxCpuRatio)},
+        {"  program CPU per MB",
+         [](const Column &c) -> std::optional<double> {
+             return c.program.cpu.total() / c.program.megabytes();
+         },
+         "%.4f s",
+         {},
+         {}},
+        {"  plain reader CPU per MB",
+         [](const Column &c) -> std::optional<double> {
+             if (!c.plain.cpu)
+                 return std::nullopt;
+             return c.plain.cpu->total() / c.program.megabytes();
+         },
+         "%.4f s",
+         {},
+         {}},
+        {"worst event-loop stall",
+         [](const Column &c) -> std::optional<double> { return c.program.worstDelayMs; }, "%.1f ms",
+         [](double v) { return v <= NewMaxEventLoopDelayMs; },
+         format("<= %.0f ms", NewMaxEventLoopDelayMs)},
+        {"memory growth per MB received",
+         [](const Column &c) -> std::optional<double> {
+             if (c.program.peakGrowth < 0)
+                 return std::nullopt;
+             return double(c.program.peakGrowth) / Megabyte / c.program.megabytes();
+         },
+         "%.2f MB", [](double v) { return v <= NewMaxMemoryPerMb; },
+         format("<= %.1f MB", NewMaxMemoryPerMb)},
+    };
+    for (const Row &row : rows) {
+        std::printf("  %-30s", row.name);
+        for (qsizetype column = 0; column < columnCount; ++column) {
+            std::vector<double> values;
+            for (const QList<Column> &pair : pairs) {
+                const Column &c = pair[column];
+                if (!c.plain.complete || !c.program.complete)
+                    continue;
+                if (const std::optional<double> value = row.value(c))
+                    values.push_back(*value);
+            }
+            std::string cell =
+                values.empty() ? std::string("-") : format(row.format, median(values));
+            if (row.meets && !values.empty())
+                cell = judged(cell, row.meets(median(values)));
+            std::printf(" %-24s", cell.c_str());
+        }
+        std::printf(" %s\n", row.target.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1027,27 +1149,39 @@ int main(int argc, char **argv)
             part.write(whole.read(qint64(serialBytes)));
     }
     // Each link twice: the session alone, then the main window around it,
-    // each beside a plain reader timed in the same stretch.
-    QList<Column> columns;
-    for (const bool withWindow : {false, true}) {
-        Column tcp;
-        tcp.name = withWindow ? "TCP, window" : "TCP, session";
-        std::printf("\n%s (peer on 127.0.0.1) ...\n", tcp.name);
-        std::fflush(stdout);
-        tcp.plain = plainTcp(trafficName, tcpBytes);
-        tcp.program = programTcp(withWindow, tcpBytes, folder.path(), trafficName);
-        tcp.alone = splitterAlone(trafficName);
-        columns << tcp;
+    // each beside a plain reader timed in the same stretch; all of it
+    // TARVEL_BENCH_PAIRS times.
+    const int pairCount = int(std::max(1.0, EnvironmentNumber("TARVEL_BENCH_PAIRS", 3)));
+    QList<QList<Column>> pairs;
+    for (int pair = 0; pair < pairCount; ++pair) {
+        QList<Column> columns;
+        for (const bool withWindow : {false, true}) {
+            Column tcp;
+            tcp.name = withWindow ? "TCP, window" : "TCP, session";
+            std::printf("\n%s (peer on 127.0.0.1), pair %d ...\n", tcp.name, pair + 1);
+            std::fflush(stdout);
+            tcp.plain = plainTcp(trafficName, tcpBytes);
+            tcp.program = programTcp(withWindow, tcpBytes, folder.path(), trafficName);
+            if (pair == 0)
+                tcp.alone = splitterAlone(trafficName);
+            columns << tcp;
 
-        Column serial;
-        serial.name = withWindow ? "serial (pty), window" : "serial (pty), session";
-        std::printf("%s (COM%d) ...\n", serial.name, BenchPtyLink::PortNumber);
-        std::fflush(stdout);
-        serial.plain = plainSerial(serialTraffic, folder.path(), serialBytes);
-        serial.program = programSerial(withWindow, serialBytes, folder.path(), serialTraffic);
-        serial.alone = splitterAlone(serialTraffic);
-        columns << serial;
+            Column serial;
+            serial.name = withWindow ? "serial (pty), window" : "serial (pty), session";
+            std::printf("%s (COM%d), pair %d ...\n", serial.name, BenchPtyLink::PortNumber,
+                        pair + 1);
+            std::fflush(stdout);
+            serial.plain = plainSerial(serialTraffic, folder.path(), serialBytes);
+            serial.program = programSerial(withWindow, serialBytes, folder.path(), serialTraffic);
+            if (pair == 0)
+                serial.alone = splitterAlone(serialTraffic);
+            columns << serial;
+        }
+        pairs << columns;
     }
+    std::printf("\n  The first pair:\n");
+    const QList<Column> &columns = pairs.front();
     printReport(columns);
+    printPairMedians(pairs);
     return 0;
 }

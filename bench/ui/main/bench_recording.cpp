@@ -4,7 +4,7 @@
 // - the session draining the link with recording off and on: drain rate,
 //   CPU seconds (user + system, the recorder's writing thread included) per
 //   MB and growth of the peak resident memory per MB (target: the rate with
-//   recording at least 0.8 times the rate without);
+//   recording at least 0.8 times the rate without; the newer one 0.9);
 // - the recorder without a window (the program with --record) against a
 //   plain reader (head -c) of the same link: the rate at which cat gets its
 //   bytes taken (target: at least 0.8 times the plain reader's);
@@ -41,6 +41,9 @@
 namespace {
 
 constexpr double MinRatio = 0.8;
+// The session's target since the traffic path was made one: recording on at
+// least 0.9 times as fast as recording off, shown beside the first.
+constexpr double NewMinSessionRatio = 0.9;
 constexpr double MaxRecorderMegabytes = 20;
 
 QByteArray trafficBlock(quint64 bytes)
@@ -204,14 +207,18 @@ const char *verdict(bool pass)
     return pass ? "ok" : "MISSED";
 }
 
-// The median of the pairs' ratios against the target, and their range.
-void printMedian(std::vector<double> ratios)
+// The median of the pairs' ratios against the target, and their range;
+// then against the newer target, where there is one.
+void printMedian(std::vector<double> ratios, double newTarget = 0)
 {
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios.at(ratios.size() / 2);
-    std::printf("ratio median %.2f, %.2f to %.2f over %zu pairs (target >= %.1f) %s\n", median,
+    std::printf("ratio median %.2f, %.2f to %.2f over %zu pairs (target >= %.1f) %s", median,
                 ratios.front(), ratios.back(), ratios.size(), MinRatio,
                 verdict(median >= MinRatio));
+    if (newTarget > 0)
+        std::printf("; new target >= %.1f %s", newTarget, verdict(median >= newTarget));
+    std::printf("\n");
 }
 
 } // namespace
@@ -258,7 +265,7 @@ int main(int argc, char **argv)
         std::printf("drain rate (MB/s)       %13.1f   %12.1f   ratio %.2f\n", mb / off.seconds,
                     mb / on.seconds, sessionRatios.back());
     }
-    printMedian(sessionRatios);
+    printMedian(sessionRatios, NewMinSessionRatio);
     std::printf("CPU s per MB            %13.4f   %12.4f   (first pair)\n", first[0].cpu / mb,
                 first[1].cpu / mb);
     std::printf("peak memory per MB (MB) %13.2f   %12.2f   (first pair)\n", first[0].memory / bytes,
