@@ -3,7 +3,9 @@
 # - the display-free folders (core, capture, link, session, cli) include no
 #   widget or GUI header of Qt and nothing under src/ui;
 # - only src/capture and src/session include the splitter's header: every
-#   other part takes datagrams from the session's announcements.
+#   other part takes datagrams from the session's announcements;
+# - only src/capture, which fills it from those announcements, and the log
+#   view, which shows it, include the datagram store's header.
 # Run as: cmake -DSOURCE_DIR=<tree with src/> -DWIDGET_HEADER_DIRS=<dirs> -P check_layering.cmake
 # Fails listing every offending include.
 
@@ -34,6 +36,10 @@ foreach(file IN LISTS files)
     endif()
     if(name STREQUAL "tarvelparser.h" AND NOT top MATCHES "^(capture|session)$")
       list(APPEND faults "${file}: reaches into the splitter (${header})")
+    endif()
+    if(name STREQUAL "datagramstore.h" AND NOT top STREQUAL "capture"
+       AND NOT file STREQUAL "ui/main/terminallogview.h")
+      list(APPEND faults "${file}: reaches into the datagram store (${header})")
     endif()
     if(top IN_LIST display_free)
       string(REGEX MATCH "^Qt(Widgets|Gui)/" qt_module "${header}")

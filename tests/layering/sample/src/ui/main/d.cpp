@@ -1,2 +1,3 @@
 #include "mainwindow.h"
 #include "capture/tarvelparser.h"
+#include "capture/datagramstore.h"
