@@ -12,7 +12,7 @@ constexpr const char *TextAttribute = "text";
 void SendHistory::add(const QString &line)
 {
     m_position = -1;
-    if (line.isEmpty())
+    if (line.isEmpty() || line.size() > MaxLineLength)
         return;
     m_lines.removeAll(line);
     m_lines.prepend(line);
@@ -49,6 +49,13 @@ void SendHistory::load(const pugi::xml_node &element)
             QLatin1StringView(line.name()) == QLatin1StringView(LineName))
             add(QString::fromUtf8(line.attribute(TextAttribute).value()));
     }
+}
+
+void SendHistory::loadAndTrim(pugi::xml_node element)
+{
+    load(element);
+    if (element)
+        save(element);
 }
 
 void SendHistory::save(pugi::xml_node element) const

@@ -7,7 +7,8 @@
 
 // The lines sent from the send line, newest first: a line sent again moves
 // to the front instead of being kept twice, and the oldest fall off beyond
-// Limit. Stepping through them (older / newer) starts from the line being
+// Limit. A line longer than MaxLineLength is sent but not remembered, so
+// that config.xml stays small. Stepping through them (older / newer) starts from the line being
 // typed, which comes back when stepping past the newest.
 //
 // Kept in the configuration document as
@@ -17,9 +18,11 @@ class SendHistory
 {
 public:
     static constexpr qsizetype Limit = 100;
+    static constexpr qsizetype MaxLineLength = 64 * 1024;
     static constexpr const char *ElementName = "sendhistory";
 
-    // Puts the line at the front; an empty line is not kept. Ends stepping.
+    // Puts the line at the front; an empty or overlong line is not kept.
+    // Ends stepping.
     void add(const QString &line);
     [[nodiscard]] const QStringList &lines() const { return m_lines; }
 
@@ -35,6 +38,9 @@ public:
     // Replaces the lines by those of the element (newest first), keeping
     // the rules of add(); a null element leaves none.
     void load(const pugi::xml_node &element);
+    // The same, then makes the element hold only what was kept, so that a
+    // hand-made or older history is not saved back whole.
+    void loadAndTrim(pugi::xml_node element);
     // Writes the lines as the element's only children.
     void save(pugi::xml_node element) const;
 

@@ -1,4 +1,5 @@
 #include "core/sendhistory.h"
+#include "core/xmlattribute.h"
 
 #include <QTest>
 
@@ -106,7 +107,7 @@ private slots:
     // with duplicates, foreign children and too many lines keeps the rules.
     void roundTripThroughTheDocument()
     {
-        const QString longLine = QString(u'x').repeated(100'000);
+        const QString longLine = QString(u'x').repeated(SendHistory::MaxLineLength);
         const QStringList sent{u"<\"&'>"_s, u"Žluťoučký {13}"_s, longLine, u"\t{$0D,10}"_s};
         pugi::xml_document document;
         pugi::xml_node element = document.append_child(SendHistory::ElementName);
@@ -138,6 +139,28 @@ private slots:
         QCOMPARE(history.lines().mid(0, 3), (QStringList{u"new"_s, u"mid"_s, u"0"_s}));
         history.load(pugi::xml_node());
         QVERIFY(history.lines().isEmpty());
+    }
+
+    // A line over the length limit is not remembered, from the send line
+    // or from the document; trimming leaves the element with what is kept.
+    void overlongLinesAreNotRemembered()
+    {
+        const QString overlong = QString(u'x').repeated(SendHistory::MaxLineLength + 1);
+        SendHistory history;
+        history.add(u"kept"_s);
+        history.add(overlong);
+        QCOMPARE(history.lines(), QStringList{u"kept"_s});
+
+        pugi::xml_document document;
+        pugi::xml_node element = document.append_child(SendHistory::ElementName);
+        for (int n = 0; n < 300; ++n)
+            WriteAttribute(element.append_child("line"), "text", QString::number(n));
+        WriteAttribute(element.prepend_child("line"), "text", overlong);
+        history.loadAndTrim(element);
+        QCOMPARE(history.lines().size(), SendHistory::Limit);
+        QCOMPARE(std::distance(element.children().begin(), element.children().end()),
+                 std::ptrdiff_t(SendHistory::Limit));
+        QCOMPARE(QString::fromUtf8(element.first_child().attribute("text").value()), u"0"_s);
     }
 };
 

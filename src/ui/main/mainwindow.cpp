@@ -654,7 +654,7 @@ void TfMainTarvelTerm::FormShow()
     }
     case ConfigFile::LoadResult::Loaded:
         loadRememberedLanguage();
-        Edit1->history().load(config().root().child(SendHistory::ElementName));
+        Edit1->history().loadAndTrim(config().root().child(SendHistory::ElementName));
         m_presets->setPresetsNode(config().child("presets"));
         m_presets->LoadPresets();
         reopenLastConnection();

@@ -4,6 +4,7 @@
 
 #include "mainwindowfolder.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,33 @@ private slots:
         QTest::keyClick(line, Qt::Key_Return);
         window.close();
         QCOMPARE(historyOnDisk().value(0).size(), text.size() + 1);
+    }
+
+    // A config.xml holding a huge history (hand-made, or from an older
+    // version) is saved back with only what the history keeps.
+    void aHugeHistoryIsNotSavedBackWhole()
+    {
+        {
+            pugi::xml_document document;
+            pugi::xml_node history =
+                document.append_child("config").append_child(SendHistory::ElementName);
+            history.append_child("line").append_attribute("text") =
+                std::string(1'000'000, 'x').c_str();
+            for (int n = 0; n < 20'000; ++n)
+                history.append_child("line").append_attribute("text") = n;
+            QVERIFY(document.save_file("config.xml"));
+        }
+        {
+            TfMainTarvelTerm window;
+            QVERIFY(showLine(window));
+            window.close();
+        }
+        pugi::xml_document saved;
+        QVERIFY(saved.load_file("config.xml"));
+        const pugi::xml_node history = saved.document_element().child(SendHistory::ElementName);
+        QCOMPARE(std::distance(history.children().begin(), history.children().end()),
+                 std::ptrdiff_t(SendHistory::Limit));
+        QVERIFY(QFileInfo(u"config.xml"_s).size() < 100'000);
     }
 };
 
