@@ -199,6 +199,11 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
         throw;
     }
     delivery.flush();
+    // What follows a NUL is no part of the document: it is left out, and
+    // said so, like a damaged tail. (Converted text ends in a NUL of its
+    // own, and its lengths are not the file's.)
+    if (m_droppedBytes == 0 && m_source->readsAsIs() && !stop.stop_requested())
+        m_droppedBytes = scanner.bytesFromNul();
     clock.report(m_source->bytesRead());
     return delivery.handed();
 }

@@ -71,7 +71,9 @@ public:
     // root `data` was never closed, everything up to the end of its last
     // whole `datagram` child is well-formed and the rest of the file holds
     // no closing `datagram` or `data` tag, the file is read up to there and
-    // droppedBytes() tells how many bytes after it were left out.
+    // droppedBytes() tells how many bytes after it were left out. The
+    // document ends at a NUL, as for a DOM parser; the bytes from there on
+    // are counted as left out too.
     //
     // A stop requested through `stop` is seen before the next datagram is
     // read: the datagrams read until then are handed over and HandOver

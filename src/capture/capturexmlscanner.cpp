@@ -324,6 +324,7 @@ void CaptureXmlScanner::endAtNul(qsizetype nulAt)
         m_length += piece.size();
         piece.clear();
     }
+    m_nulAt = m_windowOffset + nulAt;
     m_window.truncate(nulAt);
     m_end = nulAt;
     m_atEnd = true;

@@ -68,6 +68,10 @@ public:
     [[nodiscard]] qint64 damagedTailStart();
     // The bytes of the document, all of them once the end was reached.
     [[nodiscard]] qint64 length() const { return m_length; }
+    // Once the end was reached: the bytes from the first NUL on, where the
+    // document ends for the DOM parser too (zeros left by a power loss or
+    // a full disk); 0 for a file without a NUL.
+    [[nodiscard]] qint64 bytesFromNul() const { return m_endedAtNul ? m_length - m_nulAt : 0; }
 
 private:
     // The window ran out before the token at m_pos could be read whole.
@@ -159,6 +163,7 @@ private:
     // The rest of the file after a NUL was read to learn its end: whether
     // it held the closing tags a damaged tail may not hold.
     bool m_endedAtNul = false;
+    qint64 m_nulAt = 0;
     bool m_restHeldClosingTags = false;
     bool m_bomChecked = false;
     // The text being read holds more than spaces.

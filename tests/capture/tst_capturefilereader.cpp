@@ -301,6 +301,8 @@ private slots:
         QTest::newRow("the first element unfinished") << head + cut << 0 << qsizetype(cut.size());
         QTest::newRow("zeros after a power loss")
             << head + a + QByteArray(100, '\0') << 1 << qsizetype(100);
+        QTest::newRow("zeros after the closed root")
+            << head + a + "</data>\r\n" + QByteArray(4096, '\0') << 1 << qsizetype(4096);
     }
     void aDamagedTailIsDroppedAndCounted()
     {

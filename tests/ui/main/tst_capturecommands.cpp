@@ -253,17 +253,16 @@ private slots:
             int maximum = -1;
             bool waitCursor = false;
         };
-        QList<Seen> seen;
-        QTimer watcher;
-        watcher.setInterval(0);
-        connect(&watcher, &QTimer::timeout, this, [&] {
-            const QList<TfProgressSimple *> windows = progressWindows();
-            if (windows.size() != 1)
-                return;
-            TfProgressSimple *progress = windows.front();
-            const auto *gauge = progress->findChild<QProgressBar *>("Gauge1");
-            const auto *cancel = progress->findChild<QPushButton *>("bCancel");
-            seen << Seen{progress->isVisible(),
+        m_answers << path("gauge.xml");
+        trigger(window, "aOpenData");
+        QVERIFY(window.captureCommands().isBusy());
+        // Shown at once, before the work has reported anything.
+        const QList<TfProgressSimple *> windows = progressWindows();
+        QCOMPARE(windows.size(), 1);
+        TfProgressSimple *progress = windows.front();
+        const auto *gauge = progress->findChild<QProgressBar *>("Gauge1");
+        const auto *cancel = progress->findChild<QPushButton *>("bCancel");
+        const Seen first{progress->isVisible(),
                          progress->windowTitle(),
                          progress->size(),
                          progress->geometry().center(),
@@ -275,17 +274,9 @@ private slots:
                          progress->maximum(),
                          QApplication::overrideCursor() &&
                              QApplication::overrideCursor()->shape() == Qt::WaitCursor};
-        });
-        watcher.start();
-        m_answers << path("gauge.xml");
-        trigger(window, "aOpenData");
-        QVERIFY(window.captureCommands().isBusy());
         QVERIFY(WaitForCaptureWork(window.captureCommands()));
-        watcher.stop();
 
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(!seen.isEmpty());
-        const Seen &first = seen.front();
         QVERIFY(first.visible);
         QCOMPARE(first.title, QStringLiteral("Progress"));
         QCOMPARE(first.size, QSize(416, 50));
