@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -117,13 +118,26 @@ QString TRecordingFile::failure(const QString &what) const
     return QStringLiteral("Cannot %1 file \"%2\". %3").arg(what, m_fileName, systemReason());
 }
 
+// The file is locked before it is emptied: a file another recording
+// writes is refused as it is, so that two streams never mix in it.
 void TRecordingFile::open()
 {
-    m_fd = ::open(QFile::encodeName(m_fileName).constData(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_fd = ::open(QFile::encodeName(m_fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)
         throw AppError(failure(QStringLiteral("write")));
-    if (!writeAllAt(
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (error == EWOULDBLOCK)
+            throw AppError(QStringLiteral("Cannot record to file \"%1\". Another recording is "
+                                          "writing it.")
+                               .arg(m_fileName));
+        errno = error;
+        throw AppError(failure(QStringLiteral("lock")));
+    }
+    if (::ftruncate(m_fd, 0) != 0 ||
+        !writeAllAt(
             m_fd,
             {piece(CaptureFileHead.data(), HeadSize), piece(CaptureFileTail.data(), TailSize)}, 0))
         throw AppError(failure(QStringLiteral("write")));
@@ -154,9 +168,22 @@ void TRecordingFile::append(QByteArrayView elements)
     if (!writeAllAt(
             m_fd,
             {piece(elements.data(), elements.size()), piece(CaptureFileTail.data(), TailSize)},
-            m_contentEnd))
-        throw AppError(failure(QStringLiteral("write")));
+            m_contentEnd)) {
+        const QString message = failure(QStringLiteral("write"));
+        restoreEnd();
+        throw AppError(message);
+    }
     m_contentEnd += elements.size();
+}
+
+// A write cut short (a full disk) leaves part of an element: the file goes
+// back to its last whole datagram and gets its closing tag again, in the
+// room the cut element took, so that any XML reader takes it.
+void TRecordingFile::restoreEnd()
+{
+    if (::ftruncate(m_fd, off_t(m_contentEnd)) == 0)
+        writeAllAt(m_fd, {piece(CaptureFileTail.data(), TailSize), piece(nullptr, 0)},
+                   m_contentEnd);
 }
 
 void TRecordingFile::sync()

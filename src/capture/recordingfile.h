@@ -16,12 +16,17 @@
 // before its suffix (name.xml becomes name.1.xml, then name.2.xml ...; the
 // number goes on from the highest one already in the folder, so older parts
 // are never overwritten) and name.xml begins anew. Errors throw AppError
-// naming the file and the system's reason.
+// naming the file and the system's reason; a write that fails leaves the
+// file a whole document of the datagrams before it.
+//
+// The file is locked (flock) while it is written: a second recording of the
+// same file, in this program or another, is refused.
 class TRecordingFile
 {
 public:
     // Opens the file anew (an existing one is emptied) and writes an empty
-    // document. `sizeLimit` 0 means no limit.
+    // document; throws AppError when another recording writes it.
+    // `sizeLimit` 0 means no limit.
     TRecordingFile(const QString &fileName, qint64 sizeLimit);
     ~TRecordingFile();
     TRecordingFile(const TRecordingFile &) = delete;
@@ -48,6 +53,7 @@ public:
 private:
     void open();
     void close();
+    void restoreEnd();
     void syncLocked();
     [[nodiscard]] int nextPartNumber() const;
     void syncFolder() const;

@@ -5,9 +5,11 @@
 #include "filesizelimit.h"
 
 #include <QFile>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pugixml.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -240,8 +242,36 @@ private slots:
         QVERIFY(!recorder.isRecording());
     }
 
+    // A second recording of a file being recorded is refused, in this
+    // program or another, and the first goes on; once it ends, the file
+    // may be recorded again.
+    void aFileBeingRecordedIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"rec.xml"_s);
+        RecordedSplitter first;
+        first.recorder.Start(path);
+        first.ProcessData(numberedLines(0, 3), Direction::Rx, false);
+
+        TCaptureRecorder second;
+        try {
+            second.Start(path);
+            QFAIL("the second recording started");
+        } catch (const AppError &error) {
+            QVERIFY2(error.message().contains(path) && error.message().contains(u"Another"_s),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!second.isRecording());
+        first.recorder.Stop();
+        QCOMPARE(OpenedRows(path).size(), 3);
+
+        second.Start(path);
+        QVERIFY(second.isRecording());
+        second.Stop();
+    }
+
     // A disk that fills up stops recording with the reason; what was
-    // written before stays a file that opens.
+    // written before stays a whole file.
     void aFullDiskStopsRecordingAndTellsWhy()
     {
         QTemporaryDir dir;
@@ -259,6 +289,10 @@ private slots:
         QVERIFY(!recorded.recorder.isRecording());
         QVERIFY2(failed.first().first().toString().contains(path),
                  qPrintable(failed.first().first().toString()));
+        // Whole for any XML reader: the cut element is gone, the root closed.
+        QVERIFY(fileBytes(path).endsWith("</datagram></data>\r\n"));
+        pugi::xml_document document;
+        QVERIFY(document.load_file(QFile::encodeName(path).constData()));
         recorded.ProcessData(numberedLines(300, 1), Direction::Rx, false);
         recorded.recorder.Stop();
         QCOMPARE(OpenedRows(path).first(), CaptureRows(recorded.splitter.datagrams()).first());
