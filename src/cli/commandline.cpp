@@ -3,6 +3,7 @@
 #include "link/portmapping.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -41,6 +42,17 @@ QStringList withoutWindowSystemOptions(const QStringList &arguments)
         kept << argument;
     }
     return kept;
+}
+
+// The usage line names the program as it was started; a user needs only
+// its name, not the folder it was built or installed in.
+QString withProgramName(QString helpText)
+{
+    const QStringList started = QCoreApplication::arguments();
+    if (!started.isEmpty() && !started.constFirst().isEmpty())
+        helpText.replace(helpText.indexOf(started.constFirst()), started.constFirst().size(),
+                         QFileInfo(started.constFirst()).fileName());
+    return helpText;
 }
 
 CommandLine failure(const QString &reason)
@@ -267,7 +279,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     CommandLine commandLine;
     if (parser.isSet(help)) {
         commandLine.action = CommandLine::Action::ShowHelp;
-        commandLine.helpText = parser.helpText();
+        commandLine.helpText = withProgramName(parser.helpText());
         return commandLine;
     }
     if (parser.isSet(version)) {

@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -284,4 +285,13 @@ void TfAbout::pHistoryClick()
     const QString fileName = HistoryFileToOpen();
     if (!fileName.isEmpty())
         OpenUrl(QUrl::fromLocalFile(fileName));
+}
+
+void TfAbout::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -76,6 +76,8 @@ protected:
     // Mouse movement and clicks over the panels and the background.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Escape closes the window, as it does a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();

@@ -48,7 +48,7 @@ constexpr std::array<Column, TfAsciiTable::ColumnCount> Columns = {{
 
 constexpr std::array<const char *, 33> ControlAbbreviations = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
-    "VT",  "FF",  "CR",  "S0",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
     "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",  "SP",
 };
 
@@ -328,6 +328,11 @@ QString TfAsciiTable::CellText(int row, int column)
     const auto byte = quint8(row);
     switch (column) {
     case 0:
+        // A control character has no glyph: its name stands for it.
+        if (row < 32)
+            return Abbreviation(row);
+        if (row == 127)
+            return QStringLiteral("DEL");
         return QString(CodePage::toChar(byte));
     case 1:
         return QString::number(row);

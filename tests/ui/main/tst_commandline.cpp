@@ -220,6 +220,8 @@ private slots:
         for (const char *option : {"--help", "--version", "--directory", "--launcher", "--inject",
                                    "--screenshot", "--record", "--size-limit", "Tarvel protocol"})
             QVERIFY2(help.out.contains(option), option);
+        // The usage line names the program, not the folder it lies in.
+        QVERIFY2(help.out.startsWith("Usage: tarvel-terminal "), help.out.left(80).constData());
     }
 
     void badArgumentsExitWithTwo_data()

@@ -104,7 +104,9 @@ private slots:
         QVERIFY(first->close());
         QTRY_VERIFY(first.isNull());
         QVERIFY(second && second->isVisible());
-        delete second;
+        // Escape closes it too.
+        QTest::keyClick(second, Qt::Key_Escape);
+        QTRY_VERIFY(second.isNull());
     }
 
     void links()

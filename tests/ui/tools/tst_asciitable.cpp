@@ -43,14 +43,15 @@ private slots:
                                QString::fromLatin1(description)};
         };
         QTest::newRow("NUL") << 0
-                             << texts(QString(QChar(u'\0')), "0", "$00", "0000 0000", "NUL",
+                             << texts(QStringLiteral("NUL"), "0", "$00", "0000 0000", "NUL",
                                       "null");
         QTest::newRow("CR") << 13
-                            << texts(QStringLiteral("\r"), "13", "$0D", "0000 1101", "CR",
+                            << texts(QStringLiteral("CR"), "13", "$0D", "0000 1101", "CR",
                                      "carriage return");
-        // Written with a zero, not the letter O.
+        // A control character shows its name in the character column too;
+        // shift out is SO, with the letter O.
         QTest::newRow("shift out")
-            << 14 << texts(QStringLiteral("\x0E"), "14", "$0E", "0000 1110", "S0", "shift out");
+            << 14 << texts(QStringLiteral("SO"), "14", "$0E", "0000 1110", "SO", "shift out");
         QTest::newRow("space") << 32
                                << texts(QStringLiteral(" "), "32", "$20", "0010 0000", "SP",
                                         "Space");
@@ -65,7 +66,7 @@ private slots:
         QTest::newRow("grave") << 96
                                << texts(QStringLiteral("`"), "96", "$60", "0110 0000", "", "");
         QTest::newRow("DEL") << 127
-                             << texts(QStringLiteral("\x7F"), "127", "$7F", "0111 1111", "DEL",
+                             << texts(QStringLiteral("DEL"), "127", "$7F", "0111 1111", "DEL",
                                       "delete");
         // The upper half shows the program's code page and has no names.
         QTest::newRow("euro") << 128
