@@ -67,9 +67,10 @@ int LogLayout::gutterWidthFor(quint64 rowCount) const
 {
     const quint64 highest = rowCount == 0 ? 0 : rowCount - 1;
     // Room for any number of as many digits as the highest, so that the
-    // gutter never narrows while rows are added.
-    return std::max(GutterWidth, RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth))) +
-           m_timeWidth;
+    // gutter never narrows while rows are added; numbers that outgrow the
+    // least width keep a margin from the hex column.
+    const int numbersEnd = RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth));
+    return (numbersEnd <= GutterWidth ? GutterWidth : numbersEnd + RowNumberMargin) + m_timeWidth;
 }
 
 void LogLayout::setTimeWidth(int width)

@@ -59,6 +59,8 @@ public:
     static constexpr int GutterWidth = 35;
     // Left edge of the row number in the gutter.
     static constexpr int RowNumberX = 5;
+    // Room right of a row number that outgrew the least width.
+    static constexpr int RowNumberMargin = 4;
     static constexpr int LineHeight = 16;
 
     LogLayout() : LogLayout(7, 11) {}

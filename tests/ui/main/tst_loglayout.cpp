@@ -104,7 +104,8 @@ private slots:
     }
 
     // The gutter keeps its least width while the row numbers fit in it, and
-    // widens by a digit's width for each digit more, and by the time
+    // widens by a digit's width for each digit more, with a margin so that
+    // the numbers do not touch the hex column, and by the time
     // column's width while times are shown; the columns move right as in a
     // view narrower by as much.
     void gutterGrowsWithTheRowNumbers_data()
@@ -115,12 +116,12 @@ private slots:
 
         QTest::newRow("no rows") << quint64(0) << 0 << 35;
         QTest::newRow("numbers up to 99,999") << quint64(100'000) << 0 << 35;
-        QTest::newRow("number 100,000") << quint64(100'001) << 0 << 41;
-        QTest::newRow("number 470,861") << quint64(470'862) << 0 << 41;
-        QTest::newRow("number 1,000,000") << quint64(1'000'001) << 0 << 47;
-        QTest::newRow("largest count") << ~quint64(0) << 0 << 5 + 20 * 6;
+        QTest::newRow("number 100,000") << quint64(100'001) << 0 << 41 + 4;
+        QTest::newRow("number 470,861") << quint64(470'862) << 0 << 41 + 4;
+        QTest::newRow("number 1,000,000") << quint64(1'000'001) << 0 << 47 + 4;
+        QTest::newRow("largest count") << ~quint64(0) << 0 << 5 + 20 * 6 + 4;
         QTest::newRow("no rows, with times") << quint64(0) << 80 << 35 + 80;
-        QTest::newRow("number 1,000,000, with times") << quint64(1'000'001) << 80 << 47 + 80;
+        QTest::newRow("number 1,000,000, with times") << quint64(1'000'001) << 80 << 47 + 4 + 80;
     }
     void gutterGrowsWithTheRowNumbers()
     {
