@@ -130,8 +130,12 @@ private slots:
         QCOMPARE(fileBytes(path), QByteArray("old"));
 
         quint64 total = 0;
-        QVERIFY(splitter.capture().SaveToFile(
-            path, {[&](quint64 written, quint64 count) { lastWritten = written, total = count; }}));
+        const CaptureWriteProgress following{[&](quint64 written, quint64 count) {
+                                                 lastWritten = written;
+                                                 total = count;
+                                             },
+                                             {}};
+        QVERIFY(splitter.capture().SaveToFile(path, following));
         QCOMPARE(lastWritten, 10'000u);
         QCOMPARE(total, 10'000u);
     }

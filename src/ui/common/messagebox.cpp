@@ -20,6 +20,14 @@ void ShowPlainBox(QMessageBox::Icon icon, QWidget *parent, const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
+
+void present(QMessageBox::Icon icon, QWidget *parent, const QString &text)
+{
+    if (presenter())
+        presenter()(parent, text);
+    else
+        ShowPlainBox(icon, parent, text);
+}
 } // namespace
 
 void SetMessagePresenter(MessagePresenter replacement)
@@ -29,20 +37,17 @@ void SetMessagePresenter(MessagePresenter replacement)
 
 void ShowMessage(QWidget *parent, const QString &text)
 {
-    if (presenter()) {
-        presenter()(parent, text);
-        return;
-    }
-    ShowPlainBox(QMessageBox::Information, parent, text);
+    present(QMessageBox::Information, parent, text);
+}
+
+void ShowWarning(QWidget *parent, const QString &text)
+{
+    present(QMessageBox::Warning, parent, text);
 }
 
 void ShowError(QWidget *parent, const QString &text)
 {
-    if (presenter()) {
-        presenter()(parent, text);
-        return;
-    }
-    ShowPlainBox(QMessageBox::Critical, parent, text);
+    present(QMessageBox::Critical, parent, text);
 }
 
 void RunReportingErrors(QWidget *parent, const std::function<void()> &operation)

@@ -10,6 +10,9 @@ class QWidget;
 // failures. Tests replace the presenter so that nothing blocks.
 void ShowMessage(QWidget *parent, const QString &text);
 
+// A warning: input the program does not take, with what to mend.
+void ShowWarning(QWidget *parent, const QString &text);
+
 // The box of the top-level error handler: errors that end an operation.
 void ShowError(QWidget *parent, const QString &text);
 

@@ -145,7 +145,7 @@ bool TIntEdit::CheckValue()
         SetValue(clamp(typed.value, m_minValue, m_maxValue));
         return true;
     }
-    ShowMessage(this,
+    ShowWarning(this,
                 QStringLiteral("%1 musí být v rozmezí od %2 do %3!")
                     .arg(ShowName(), QString::number(m_minValue), QString::number(m_maxValue)));
     setFocus(Qt::OtherFocusReason);

@@ -460,7 +460,7 @@ std::optional<QByteArray> TfrPaket::TakePacket(const MessageKey &refusal, QWidge
 {
     RefreshPreview();
     if (const QString fault = PacketFault(); !fault.isEmpty()) {
-        ShowMessage(parent, GetText(refusal).replace(QStringLiteral("%s"), fault));
+        ShowWarning(parent, GetText(refusal).replace(QStringLiteral("%s"), fault));
         return std::nullopt;
     }
     return GetPacket();

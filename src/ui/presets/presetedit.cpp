@@ -146,7 +146,7 @@ bool TfPresetEdit::showAsNotation(bool notation)
         showBytes(bytes);
         return true;
     } catch (const AppError &error) {
-        ShowMessage(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));
+        ShowWarning(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));
         return false;
     }
 }
@@ -175,7 +175,7 @@ bool TfPresetEdit::readForm()
         m_result = {eCaption->text(), cbGroup->currentText(), BytesToHex(dataBytes())};
         return true;
     } catch (const AppError &error) {
-        ShowMessage(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));
+        ShowWarning(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));
         eData->setFocus();
         return false;
     }

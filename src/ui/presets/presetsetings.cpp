@@ -156,7 +156,7 @@ void TfPresetSetings::askGroupCaption()
     if (!ok)
         return;
     if (caption.isEmpty()) {
-        ShowMessage(this, GetText(Messages::ExceptionPresetGroupNotEntered));
+        ShowWarning(this, GetText(Messages::ExceptionPresetGroupNotEntered));
         return;
     }
     m_bar.renameGroup(group, caption);

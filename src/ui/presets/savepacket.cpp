@@ -106,12 +106,12 @@ bool TfSavePacket::FormClose()
 bool NamesEntered(QWidget *dialog, QLineEdit *name, QComboBox *group)
 {
     if (name->text().isEmpty()) {
-        ShowMessage(dialog, GetText(Messages::ExceptionPresetCaptionNotEntered));
+        ShowWarning(dialog, GetText(Messages::ExceptionPresetCaptionNotEntered));
         name->setFocus();
         return false;
     }
     if (group->currentText().isEmpty()) {
-        ShowMessage(dialog, GetText(Messages::ExceptionPresetGroupNotEntered));
+        ShowWarning(dialog, GetText(Messages::ExceptionPresetGroupNotEntered));
         group->setFocus();
         return false;
     }
