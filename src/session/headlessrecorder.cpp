@@ -20,7 +20,7 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
         m_tcp.close();
         emit finished(WriteFailed, reason);
     });
-    if (m_settings.kind == Connection::Kind::Tcp)
+    if (m_settings.link.kind == Connection::Kind::Tcp)
         connectTcp();
     else
         connectSerial();
@@ -28,12 +28,7 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
 
 void THeadlessRecorder::connectSerial()
 {
-    m_serial.setComNumber(m_settings.comNumber);
-    m_serial.setBaudRate(m_settings.baudRate);
-    m_serial.setDataBits(m_settings.dataBits);
-    m_serial.setParity(m_settings.parity);
-    m_serial.setStopBits(m_settings.stopBits);
-    m_serial.setFlowControl(m_settings.flowControl);
+    ApplyConnectionToPort(m_serial, m_settings.link);
     m_serial.setReadsItself(true);
     connect(&m_serial, &TSerialPort::portOpened, this, [this] {
         m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath());
@@ -49,8 +44,8 @@ void THeadlessRecorder::connectSerial()
 
 void THeadlessRecorder::connectTcp()
 {
-    m_tcp.setAddress(m_settings.address);
-    m_tcp.setPort(m_settings.port);
+    m_tcp.setAddress(m_settings.link.address);
+    m_tcp.setPort(m_settings.link.tcpPort.value_or(0));
     connect(&m_tcp, &TTcpClient::bytesArrived, this, [this](const QByteArray &bytes, qint64 time) {
         take(bytes, time);
         updateHoldBack();
@@ -73,7 +68,7 @@ void THeadlessRecorder::Start()
 {
     m_recorder.Start(m_settings.fileName, m_settings.sizeLimit);
     m_statusTimer.start();
-    if (m_settings.kind == Connection::Kind::Tcp)
+    if (m_settings.link.kind == Connection::Kind::Tcp)
         openTcp();
     else
         openSerial();
@@ -96,7 +91,7 @@ void THeadlessRecorder::waitForDevice()
 {
     // A device that is there but cannot be opened is tried on every look.
     if (!m_reconnector.isActive())
-        m_reconnector.waitForDevice(m_settings.comNumber);
+        m_reconnector.waitForDevice(m_settings.link.comNumber);
 }
 
 void THeadlessRecorder::startSerialReader()
@@ -171,7 +166,7 @@ void THeadlessRecorder::linkEnded()
     m_recorder.EndTraffic(Direction::Rx, QDateTime::currentMSecsSinceEpoch());
     if (m_stopped)
         return;
-    if (m_settings.kind == Connection::Kind::Tcp) {
+    if (m_settings.link.kind == Connection::Kind::Tcp) {
         if (m_linkState == u"connected" || m_linkState == u"connecting")
             m_linkState = QStringLiteral("closed");
         scheduleTcpRetry();

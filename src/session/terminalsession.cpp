@@ -18,12 +18,6 @@ namespace {
 // Memory is looked at once per this many bytes taken in.
 constexpr qsizetype MemoryCheckBytes = 1 << 20;
 
-// The node's `type`, upper-cased: "SERIAL", "TCP" or anything else.
-QString linkType(const pugi::xml_node &node)
-{
-    return ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
-}
-
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
@@ -258,17 +252,17 @@ void TTerminalSession::OpenConnection(const pugi::xml_node &node)
     Disconnect();
     if (!node)
         return;
-    const QString type = linkType(node);
-    if (type == u"SERIAL")
-        openSerial(node);
-    else if (type == u"TCP")
-        openTcp(node);
+    const Connection::ConnectionSettings settings = Connection::ReadConnection(node);
+    if (settings.kind == Connection::Kind::Serial)
+        openSerial(settings);
+    else if (settings.kind == Connection::Kind::Tcp)
+        openTcp(settings);
 }
 
-void TTerminalSession::openSerial(const pugi::xml_node &node)
+void TTerminalSession::openSerial(const Connection::ConnectionSettings &settings)
 {
     try {
-        ApplyConnectionToPort(AfComPort1, node);
+        ApplyConnectionToPort(AfComPort1, settings);
         SetConnectionStatus(QStringLiteral("connecting"));
         emit serialOpening(AfComPort1.comNumber());
         AfComPort1.open();
@@ -278,11 +272,13 @@ void TTerminalSession::openSerial(const pugi::xml_node &node)
     }
 }
 
-void TTerminalSession::openTcp(const pugi::xml_node &node)
+void TTerminalSession::openTcp(const Connection::ConnectionSettings &settings)
 {
     try {
-        ClientSocket1.setAddress(ReadAttribute(node, "ip", QString()).toString());
-        ClientSocket1.setPort(VariantToInt(ReadAttribute(node, "port", 2048)));
+        if (const std::optional<QString> port = Connection::UnreadableText(settings, u"port"))
+            throw ConversionError::invalidInteger(*port);
+        ClientSocket1.setAddress(settings.address);
+        ClientSocket1.setPort(settings.tcpPort.value_or(2048));
         SetConnectionStatus(QStringLiteral("connecting"));
         ClientSocket1.open();
     } catch (const AppError &error) {
@@ -455,7 +451,7 @@ void TTerminalSession::keepTcpAlive()
 {
     if (!mayReconnect() || !CurrentConnection)
         return;
-    if (linkType(CurrentConnection) != u"TCP")
+    if (Connection::KindOf(CurrentConnection) != Connection::Kind::Tcp)
         return;
     emit reconnectScheduled(m_reconnector.scheduleAttempt());
 }

@@ -212,8 +212,8 @@ private:
     void stopForMemory();
     [[nodiscard]] bool isOverBudget() const;
 
-    void openSerial(const pugi::xml_node &node);
-    void openTcp(const pugi::xml_node &node);
+    void openSerial(const Connection::ConnectionSettings &settings);
+    void openTcp(const Connection::ConnectionSettings &settings);
     void connectPortEvents();
     void connectSocketEvents();
     void takeReceived(const QByteArray &bytes, qint64 time);
