@@ -1,10 +1,10 @@
 #pragma once
 
 #include "capture/capturerecorder.h"
+#include "link/reconnector.h"
 #include "link/serialport.h"
 #include "link/serialreader.h"
 #include "link/tcpclient.h"
-#include "reconnector.h"
 #include "recordersettings.h"
 
 #include <QDateTime>
