@@ -26,11 +26,14 @@ TLink::~TLink() = default;
 
 void TLink::connectSerial()
 {
-    connect(&AfComPort1, &TSerialPort::portOpened, this, &TLink::takeOpened);
-    // The port closes by itself only when its device is gone (a write
-    // found it gone).
+    connect(&AfComPort1, &TSerialPort::portOpened, this, [this] {
+        m_serialOpen = true;
+        takeOpened();
+    });
+    // An open port closes by itself only when its device is gone (a write
+    // found it gone); a port that was not open tells its close all the same.
     connect(&AfComPort1, &TSerialPort::portClosed, this, [this] {
-        if (!m_closing)
+        if (std::exchange(m_serialOpen, false) && !m_closing)
             takeEnd(EndReason::DeviceVanished);
     });
     connect(m_serialDelivery, &TSerialDelivery::bytesArrived, this, &TLink::bytesArrived);

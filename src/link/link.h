@@ -20,17 +20,19 @@ class TSerialDelivery;
 // handed over, and their ends with a reason, so that the window's session
 // and the recorder without a window see every link alike.
 //
-// A link lost without close() is brought back by itself while reconnects()
-// allows it: a serial link when its device is there again, a TCP link after
-// growing pauses (see TReconnector). The link's own attempts report no
-// opening(); a TCP attempt reports connecting(), and either reports opened()
-// once it succeeds.
+// A link lost without close() is brought back by itself while the test set
+// by setReconnects() allows it: a serial link when its device is there
+// again, a TCP link after growing pauses (see TReconnector). The link's own
+// attempts report no opening(); a TCP attempt reports connecting(), and
+// either reports opened() once it succeeds.
 //
-// A new kind of link is added here alone: a transport member beside the
-// two, its branch in open() (and in write(), hold(), waitForLink() and
-// retry()), and its events turned into opened(), bytesArrived() and ended()
-// in a connect...() of its own. Whoever uses the link then carries it as
-// it carries these.
+// A new kind of link is added in this class alone: a transport member
+// beside the two, its branch in open(), close(), isOpen(), write(), hold(),
+// queuedBytes() and waitForLink() (with a retry of its own), and its events
+// turned into opened(), bytesArrived() and ended() in a connect...() of its
+// own. The session and the recorder then carry it as they are, but for
+// what they show of a kind by name (the session's serialOpened(),
+// tcpConnected()).
 class TLink : public QObject
 {
     Q_OBJECT
@@ -146,4 +148,5 @@ private:
     std::function<bool()> m_reconnects = [] { return true; };
     // close() is under way: the transports' own ends are its one end.
     bool m_closing = false;
+    bool m_serialOpen = false;
 };

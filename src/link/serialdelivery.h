@@ -14,9 +14,9 @@ class TSerialReader;
 // TSerialReader), so that a fast device's small system buffer is emptied in
 // time however busy this thread is, and hands the bytes over here as the
 // TCP client does (see TChunkDelivery). Up to QueueLimit bytes wait (or as
-// many as asked for); beyond
-// that, and while held, the reader leaves the bytes in the system, where
-// the line's flow control, if any, holds the device back.
+// many as asked for); beyond that, and while held, the reader leaves the
+// bytes in the system, where the line's flow control, if any, holds the
+// device back.
 class TSerialDelivery : public QObject
 {
     Q_OBJECT

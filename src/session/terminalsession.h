@@ -19,9 +19,9 @@ struct CaptureFileLeftover;
 // The traffic of one run of the program, without a display: the
 // configuration document, the datagram splitter, the link (TLink: the serial
 // port and the TCP client), the connection node it was opened from and the
-// injection server. Received, sent and injected bytes all pass through here into the
-// splitter. What happens is reported by typed signals; turning them into
-// texts and message boxes is left to whoever shows them.
+// injection server. Received, sent and injected bytes all pass through here
+// into the splitter. What happens is reported by typed signals; turning them
+// into texts and message boxes is left to whoever shows them.
 //
 // The session keeps no datagrams: it announces what each hand-over cut as
 // one batch (datagramsArrived), and that the bytes still waiting for the
@@ -31,8 +31,9 @@ struct CaptureFileLeftover;
 // A link lost without the user closing it is brought back by the link itself
 // while the configuration allows it (on by default): a serial link when its
 // device is there again, a TCP link after growing pauses. These attempts
-// leave the node's `status` and config.xml alone until one succeeds. Received bytes
-// still pending when a link ends become a datagram of their own.
+// leave the node's `status` and config.xml alone until one succeeds.
+// Received bytes still pending when a link ends become a datagram of their
+// own.
 //
 // Once the program's memory passes its budget, no more bytes are taken in:
 // the links' bytes wait in them (a TCP peer is held back by flow control),
