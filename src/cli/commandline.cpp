@@ -152,7 +152,7 @@ std::optional<Value> oneOf(const QString &text,
 
 // Reads the line settings; returns the reason when one is not taken.
 QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptions &options,
-                           RecorderSettings &settings)
+                           Connection::ConnectionSettings &settings)
 {
     using namespace Connection;
     settings.kind = Kind::Serial;
@@ -163,9 +163,10 @@ QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptio
             .arg(port)
             .arg(LastPortNumber);
     bool ok = false;
-    settings.baudRate = parser.value(options.baud).toInt(&ok);
-    if (!ok || settings.baudRate <= 0)
+    const int baudRate = parser.value(options.baud).toInt(&ok);
+    if (!ok || baudRate <= 0)
         return u"--baud: '%1' is not a baud rate."_s.arg(parser.value(options.baud));
+    settings.baudRate = baudRate;
     settings.dataBits = parser.value(options.dataBits).toInt(&ok);
     if (!ok || settings.dataBits < 5 || settings.dataBits > 8)
         return u"--data-bits: '%1' is not 5 to 8."_s.arg(parser.value(options.dataBits));
@@ -200,16 +201,16 @@ QString readSerialSettings(const QCommandLineParser &parser, const RecorderOptio
     return mapDevicePath(port, settings.comNumber);
 }
 
-QString readTcpSettings(const QString &text, RecorderSettings &settings)
+QString readTcpSettings(const QString &text, Connection::ConnectionSettings &settings)
 {
     settings.kind = Connection::Kind::Tcp;
     const qsizetype colon = text.lastIndexOf(u':');
     bool ok = false;
     settings.address = text.left(colon);
-    settings.port = text.mid(colon + 1).toInt(&ok);
+    const int port = text.mid(colon + 1).toInt(&ok);
+    settings.tcpPort = port;
     QHostAddress address;
-    if (colon < 0 || !ok || settings.port < 1 || settings.port > 65535 ||
-        !address.setAddress(settings.address) ||
+    if (colon < 0 || !ok || port < 1 || port > 65535 || !address.setAddress(settings.address) ||
         address.protocol() != QAbstractSocket::IPv4Protocol)
         return u"--tcp: '%1' is not a numeric IPv4 address and a port."_s.arg(text);
     return {};
@@ -237,9 +238,9 @@ CommandLine recorderCommandLine(const QCommandLineParser &parser, const Recorder
         for (const QCommandLineOption &option : options.serialOnly())
             if (parser.isSet(option))
                 return failure(u"--%1 goes with --serial only."_s.arg(option.names().first()));
-        error = readTcpSettings(parser.value(options.tcp), settings);
+        error = readTcpSettings(parser.value(options.tcp), settings.link);
     } else {
-        error = readSerialSettings(parser, options, settings);
+        error = readSerialSettings(parser, options, settings.link);
     }
     return error.isEmpty() ? commandLine : failure(error);
 }

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-TSerialDelivery::TSerialDelivery(TSerialPort &port, QObject *parent)
-    : QObject(parent), m_port(port), m_queue(std::make_shared<TChunkQueue>(QueueLimit)),
+TSerialDelivery::TSerialDelivery(TSerialPort &port, QObject *parent, std::size_t queueLimit)
+    : QObject(parent), m_port(port), m_queue(std::make_shared<TChunkQueue>(queueLimit)),
       m_delivery(new TChunkDelivery(m_queue, this))
 {
     m_port.setReadsItself(true);

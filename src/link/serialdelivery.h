@@ -13,9 +13,10 @@ class TSerialReader;
 // Reads a serial port on a thread of its own from the moment it opens (see
 // TSerialReader), so that a fast device's small system buffer is emptied in
 // time however busy this thread is, and hands the bytes over here as the
-// TCP client does (see TChunkDelivery). Up to QueueLimit bytes wait; beyond
-// that, and while held, the reader leaves the bytes in the system, where
-// the line's flow control, if any, holds the device back.
+// TCP client does (see TChunkDelivery). Up to QueueLimit bytes wait (or as
+// many as asked for); beyond that, and while held, the reader leaves the
+// bytes in the system, where the line's flow control, if any, holds the
+// device back.
 class TSerialDelivery : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,9 @@ public:
     static constexpr std::size_t QueueLimit = std::size_t(64) * 1024 * 1024;
 
     // The port is read by this object from now on: it reports neither data
-    // nor a vanished device itself.
-    explicit TSerialDelivery(TSerialPort &port, QObject *parent = nullptr);
+    // nor a vanished device itself. Up to `queueLimit` bytes wait.
+    explicit TSerialDelivery(TSerialPort &port, QObject *parent = nullptr,
+                             std::size_t queueLimit = QueueLimit);
     ~TSerialDelivery() override;
 
     void hold(bool held);

@@ -391,11 +391,8 @@ void TSerialPort::closeVanished(quint64 generation)
         close();
 }
 
-void ApplyConnectionToPort(TSerialPort &port, const pugi::xml_node &node)
+void ApplyConnectionToPort(TSerialPort &port, const Connection::ConnectionSettings &settings)
 {
-    if (!node)
-        return;
-    const Connection::ConnectionSettings settings = Connection::ReadConnection(node);
     Connection::RequireNumbers(settings);
     port.setComNumber(settings.comNumber);
     port.setBaudRate(settings.baudRate.value_or(9600));

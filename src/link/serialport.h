@@ -126,7 +126,7 @@ private:
     QSerialPort::SerialPortError m_lastError = QSerialPort::NoError;
 };
 
-// Sets the port's number and settings from a connection node. Throws
-// ConversionError when port, baud rate or data bits are not numbers; an
-// absent node changes nothing.
-void ApplyConnectionToPort(TSerialPort &port, const pugi::xml_node &node);
+// Sets the port's number and line settings from a link's settings. Throws
+// ConversionError, changing nothing, when the node they were read from held
+// a port, baud rate or data bits that is no number.
+void ApplyConnectionToPort(TSerialPort &port, const Connection::ConnectionSettings &settings);

@@ -202,7 +202,7 @@ void TTcpClient::handleEnded(quint64 generation, int socketErrorCode, const QStr
         m_pendingEnd = End{socketErrorCode, reason};
         m_delivery->endAfterQueued(generation);
     } else if (socketErrorCode != 0) {
-        emit errorOccurred(socketErrorCode, reason);
+        reportFailure(socketErrorCode, reason);
     }
 }
 
@@ -212,9 +212,21 @@ void TTcpClient::reportEnd()
     m_active = false;
     m_peerAddress.clear();
     m_peerPort = 0;
+    const quint64 generation = m_generation;
     emit disconnected();
     if (end.code != 0)
         emit errorOccurred(end.code, end.reason);
+    // Unless a receiver opened or closed the client meanwhile.
+    if (generation == m_generation)
+        emit lost(end.code, end.reason);
+}
+
+void TTcpClient::reportFailure(int socketErrorCode, const QString &reason)
+{
+    const quint64 generation = m_generation;
+    emit errorOccurred(socketErrorCode, reason);
+    if (generation == m_generation)
+        emit lost(socketErrorCode, reason);
 }
 
 void TTcpClient::handleTimeout()
@@ -222,5 +234,5 @@ void TTcpClient::handleTimeout()
     if (m_active)
         return;
     abandonConnection();
-    emit errorOccurred(WsaTimedOut, QStringLiteral("Connection timed out"));
+    reportFailure(WsaTimedOut, QStringLiteral("Connection timed out"));
 }

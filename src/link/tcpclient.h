@@ -98,6 +98,11 @@ signals:
     void errorOccurred(int socketErrorCode, const QString &reason);
     // Received bytes, and when they were handed over.
     void bytesArrived(const QByteArray &bytes, qint64 time);
+    // The connection ended, or could not be made, other than by close(): the
+    // one signal that tells it whole, after disconnected() and
+    // errorOccurred(). 0 for the peer's orderly end, else the socket error
+    // number and the system's reason.
+    void lost(int socketErrorCode, const QString &reason);
 
 private:
     void startConnecting(quint64 generation, const QHostAddress &host, quint16 port);
@@ -108,6 +113,9 @@ private:
     // still reports.
     void abandonConnection();
     void reportEnd();
+    // Tells errorOccurred(), then lost() unless a receiver opened or closed
+    // the client meanwhile.
+    void reportFailure(int socketErrorCode, const QString &reason);
     // Runs a function of the reader on its thread, after the earlier ones.
     template <typename Function>
     void onReaderThread(Function function);

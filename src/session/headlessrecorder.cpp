@@ -7,7 +7,7 @@
 THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
                                      QObject *parent)
     : QObject(parent), m_settings(settings), m_statusStream(statusStream),
-      m_tcp(nullptr, std::size_t(HoldBackBytes))
+      m_link(std::size_t(HoldBackBytes))
 {
     m_holdBack.setSingleShot(true);
     m_holdBack.setInterval(HoldBackCheckMs);
@@ -16,131 +16,56 @@ THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *sta
     connect(&m_statusTimer, &QTimer::timeout, this, &THeadlessRecorder::printStatus);
     connect(&m_recorder, &TCaptureRecorder::failed, this, [this](const QString &reason) {
         m_stopped = true;
-        m_serial.close();
-        m_tcp.close();
+        m_link.close();
         emit finished(WriteFailed, reason);
     });
-    if (m_settings.kind == Connection::Kind::Tcp)
-        connectTcp();
-    else
-        connectSerial();
+    connectLink();
 }
 
-void THeadlessRecorder::connectSerial()
+void THeadlessRecorder::connectLink()
 {
-    m_serial.setComNumber(m_settings.comNumber);
-    m_serial.setBaudRate(m_settings.baudRate);
-    m_serial.setDataBits(m_settings.dataBits);
-    m_serial.setParity(m_settings.parity);
-    m_serial.setStopBits(m_settings.stopBits);
-    m_serial.setFlowControl(m_settings.flowControl);
-    m_serial.setReadsItself(true);
-    connect(&m_serial, &TSerialPort::portOpened, this, [this] {
-        m_linkState = QStringLiteral("open %1").arg(m_serial.devicePath());
-        startSerialReader();
-    });
-    connect(&m_serial, &TSerialPort::portClosed, this, [this] {
-        // Every byte the reader took is queued before the end.
-        m_serialReader.reset();
-        linkEnded();
-    });
-    connect(&m_reconnector, &TReconnector::deviceMayBeBack, this, &THeadlessRecorder::openSerial);
-}
-
-void THeadlessRecorder::connectTcp()
-{
-    m_tcp.setAddress(m_settings.address);
-    m_tcp.setPort(m_settings.port);
-    connect(&m_tcp, &TTcpClient::bytesArrived, this, [this](const QByteArray &bytes, qint64 time) {
+    connect(&m_link, &TLink::bytesArrived, this, [this](const QByteArray &bytes, qint64 time) {
         take(bytes, time);
         updateHoldBack();
     });
-    connect(&m_tcp, &TTcpClient::connecting, this,
+    connect(&m_link, &TLink::connecting, this,
             [this] { m_linkState = QStringLiteral("connecting"); });
-    connect(&m_tcp, &TTcpClient::connected, this, [this] {
-        m_reconnector.stop();
-        m_linkState = QStringLiteral("connected");
-    });
-    connect(&m_tcp, &TTcpClient::disconnected, this, &THeadlessRecorder::linkEnded);
-    connect(&m_tcp, &TTcpClient::errorOccurred, this, [this](int code, const QString &reason) {
-        m_linkState = QStringLiteral("error %1 %2").arg(code).arg(reason);
-        linkEnded();
-    });
-    connect(&m_reconnector, &TReconnector::attemptDue, this, &THeadlessRecorder::openTcp);
+    connect(&m_link, &TLink::opened, this, &THeadlessRecorder::linkOpened);
+    connect(&m_link, &TLink::ended, this, &THeadlessRecorder::linkEnded);
+    connect(&m_link, &TLink::retryScheduled, this, &THeadlessRecorder::retryScheduled);
+    connect(&m_link, &TLink::retryFailed, this, &THeadlessRecorder::retryFailed);
 }
 
 void THeadlessRecorder::Start()
 {
     m_recorder.Start(m_settings.fileName, m_settings.sizeLimit);
     m_statusTimer.start();
-    if (m_settings.kind == Connection::Kind::Tcp)
-        openTcp();
-    else
-        openSerial();
-}
-
-void THeadlessRecorder::openSerial()
-{
-    if (m_stopped)
-        return;
     try {
-        m_serial.open();
-        m_reconnector.stop();
+        m_link.open(m_settings.link);
     } catch (const AppError &error) {
-        m_linkState = QStringLiteral("waiting for the device (%1)").arg(error.message());
-        waitForDevice();
+        retryFailed(error.message());
+        m_link.retryLater();
     }
 }
 
-void THeadlessRecorder::waitForDevice()
+void THeadlessRecorder::linkOpened()
 {
-    // A device that is there but cannot be opened is tried on every look.
-    if (!m_reconnector.isActive())
-        m_reconnector.waitForDevice(m_settings.comNumber);
+    m_linkState = m_link.kind() == Connection::Kind::Serial
+                      ? QStringLiteral("open %1").arg(m_link.serialPort().devicePath())
+                      : QStringLiteral("connected");
 }
 
-void THeadlessRecorder::startSerialReader()
+// A bad address is caught with the arguments; for TCP this is only a guard.
+void THeadlessRecorder::retryFailed(const QString &reason)
 {
-    const quint64 run = ++m_serialRun;
-    m_serialReader = std::make_unique<TSerialReader>(
-        m_serial.takeReadDescriptor(),
-        [this](QByteArrayView bytes) { take(bytes, QDateTime::currentMSecsSinceEpoch()); },
-        [this, run] {
-            QMetaObject::invokeMethod(
-                this, [this, run] { serialLost(run); }, Qt::QueuedConnection);
-        },
-        [this] { return m_recorder.queuedBytes() < HoldBackBytes; });
+    m_linkState = m_link.kind() == Connection::Kind::Serial
+                      ? QStringLiteral("waiting for the device (%1)").arg(reason)
+                      : reason;
 }
 
-void THeadlessRecorder::serialLost(quint64 run)
+void THeadlessRecorder::retryScheduled(const QDateTime &nextAttempt)
 {
-    if (run == m_serialRun && m_serialReader)
-        m_serial.close();
-}
-
-void THeadlessRecorder::openTcp()
-{
-    if (m_stopped)
-        return;
-    try {
-        m_tcp.open();
-    } catch (const AppError &error) {
-        // A bad address is caught with the arguments; this is only a guard.
-        m_linkState = error.message();
-        scheduleTcpRetry();
-    }
-}
-
-void THeadlessRecorder::scheduleTcpRetry()
-{
-    if (m_stopped)
-        return;
-    // The end of a connection may be told twice (an error, then the close).
-    const QDateTime attempt = m_reconnector.scheduleAttempt();
-    if (attempt == m_nextAttempt)
-        return;
-    m_nextAttempt = attempt;
-    const qint64 pauseMs = QDateTime::currentDateTime().msecsTo(attempt);
+    const qint64 pauseMs = QDateTime::currentDateTime().msecsTo(nextAttempt);
     m_linkState += QStringLiteral(", next attempt in %1 s").arg((pauseMs + 500) / 1000);
 }
 
@@ -154,31 +79,35 @@ bool THeadlessRecorder::holdBack()
 
 void THeadlessRecorder::updateHoldBack()
 {
-    m_tcp.holdDelivery(holdBack());
+    m_link.hold(holdBack());
 }
 
 void THeadlessRecorder::take(QByteArrayView bytes, qint64 time)
 {
-    // On the serial reader's thread for a serial link.
     m_bytes += quint64(bytes.size());
     m_recorder.AppendTraffic(bytes, Direction::Rx, time);
 }
 
-void THeadlessRecorder::linkEnded()
+void THeadlessRecorder::linkEnded(TLink::EndReason reason, int errorCode, const QString &message)
 {
     // What waits is the end of this connection's traffic, not the start of
     // the next one's.
     m_recorder.EndTraffic(Direction::Rx, QDateTime::currentMSecsSinceEpoch());
     if (m_stopped)
         return;
-    if (m_settings.kind == Connection::Kind::Tcp) {
-        if (m_linkState == u"connected" || m_linkState == u"connecting")
-            m_linkState = QStringLiteral("closed");
-        scheduleTcpRetry();
-    } else if (!m_reconnector.isActive()) {
+    switch (reason) {
+    case TLink::EndReason::DeviceVanished:
         m_linkState = QStringLiteral("device vanished %1, waiting for it")
                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        waitForDevice();
+        return;
+    case TLink::EndReason::PeerClosed:
+        m_linkState = QStringLiteral("closed");
+        return;
+    case TLink::EndReason::Failed:
+        m_linkState = QStringLiteral("error %1 %2").arg(errorCode).arg(message);
+        return;
+    case TLink::EndReason::ClosedByUser:
+        return;
     }
 }
 
@@ -186,7 +115,7 @@ QString THeadlessRecorder::statusLine() const
 {
     return QStringLiteral("%1 datagrams, %2 bytes, %3 invalid, %4 bytes in %5; link: %6")
         .arg(m_recorder.datagramCount())
-        .arg(m_bytes.load())
+        .arg(m_bytes)
         .arg(m_recorder.invalidCount())
         .arg(m_recorder.fileSize())
         .arg(m_settings.fileName, m_linkState);
@@ -203,10 +132,8 @@ void THeadlessRecorder::Stop()
     if (m_stopped)
         return;
     m_stopped = true;
-    m_reconnector.stop();
     m_statusTimer.stop();
-    m_serial.close();
-    m_tcp.close();
+    m_link.close();
     m_recorder.EndTraffic(Direction::Rx, QDateTime::currentMSecsSinceEpoch());
     m_recorder.Stop();
     printStatus();

@@ -1,28 +1,22 @@
 #pragma once
 
 #include "capture/capturerecorder.h"
-#include "link/serialport.h"
+#include "link/link.h"
 #include "link/serialreader.h"
-#include "link/tcpclient.h"
-#include "reconnector.h"
 #include "recordersettings.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdio>
-#include <memory>
 
-// Records one link to a file without a window: the link's bytes go to the
-// recorder, whose writing thread cuts them into datagrams and writes them,
-// so that the link's reader only reads (a serial device is read by a thread
-// of its own, see TSerialReader; a TCP link by the client's); nothing is
-// kept, so memory stays flat however long it runs. A link that cannot be
-// opened or is lost is tried again by itself, as the window's session does
-// (see TReconnector): a serial device when it is back, a TCP connection
-// after 1, 2, 4 ... 30 s.
+// Records one link to a file without a window: the link (TLink, as the
+// window's session has it) reads on a thread of its own, and its bytes go to
+// the recorder, whose writing thread cuts them into datagrams and writes
+// them; nothing is kept, so memory stays flat however long it runs. A link
+// that cannot be opened is tried again, and a lost one brought back, by the
+// link itself (see TReconnector): a serial device when it is back, a TCP
+// connection after 1, 2, 4 ... 30 s.
 // Every StatusIntervalMs a line of figures goes to the status stream.
 class THeadlessRecorder : public QObject
 {
@@ -39,9 +33,10 @@ public:
     };
 
     static constexpr int StatusIntervalMs = 10000;
-    // While this much waits for the writing thread, the link is not read:
-    // its bytes wait in the system (a serial line's buffer, the TCP
-    // window), so memory stays flat when the disk is slower than the link.
+    // While this much waits for the writing thread, the link hands nothing
+    // over: its bytes wait in its queue, which holds as much again, and then
+    // in the system (a serial line's buffer, the TCP window), so memory
+    // stays flat when the disk is slower than the link.
     static constexpr qint64 HoldBackBytes = qint64(512) * 1024;
     static constexpr int HoldBackCheckMs = TSerialReader::HoldBackCheckMs;
 
@@ -63,35 +58,23 @@ signals:
     void finished(int exitCode, const QString &reason);
 
 private:
-    void connectSerial();
-    void connectTcp();
-    void openSerial();
-    void startSerialReader();
-    void serialLost(quint64 generation);
-    void openTcp();
-    void waitForDevice();
-    void scheduleTcpRetry();
+    void connectLink();
+    void linkOpened();
+    void linkEnded(TLink::EndReason reason, int errorCode, const QString &message);
+    void retryScheduled(const QDateTime &nextAttempt);
+    void retryFailed(const QString &reason);
     void updateHoldBack();
     [[nodiscard]] bool holdBack();
     void take(QByteArrayView bytes, qint64 time);
-    void linkEnded();
     void printStatus();
 
     RecorderSettings m_settings;
     FILE *m_statusStream;
     TCaptureRecorder m_recorder;
-    TSerialPort m_serial;
-    TTcpClient m_tcp;
-    TReconnector m_reconnector;
-    QDateTime m_nextAttempt;
+    TLink m_link;
     QTimer m_statusTimer;
     QTimer m_holdBack;
     QString m_linkState;
-    std::atomic<quint64> m_bytes = 0;
+    quint64 m_bytes = 0;
     bool m_stopped = false;
-    // Counts the serial reader's runs, so that the end of one that was
-    // already stopped is not taken for the current one's.
-    quint64 m_serialRun = 0;
-    // Last, so that it stops before the members it uses go.
-    std::unique_ptr<TSerialReader> m_serialReader;
 };

@@ -12,14 +12,14 @@ struct RecorderSettings
     // Bytes; 0 for no limit.
     qint64 sizeLimit = 0;
 
-    Connection::Kind kind = Connection::Kind::Serial;
-    int comNumber = 0;
-    int baudRate = 9600;
-    int dataBits = 8;
-    Connection::Parity parity = Connection::Parity::None;
-    Connection::StopBits stopBits = Connection::StopBits::One;
-    Connection::FlowControl flowControl = Connection::FlowControl::None;
+    // A serial link unless the command line names a TCP one.
+    Connection::ConnectionSettings link = serialLink();
 
-    QString address;
-    int port = 0;
+private:
+    static Connection::ConnectionSettings serialLink()
+    {
+        Connection::ConnectionSettings settings;
+        settings.kind = Connection::Kind::Serial;
+        return settings;
+    }
 };

@@ -6,10 +6,8 @@
 #include "core/xmlattribute.h"
 #include "link/injectionmessage.h"
 #include "link/injectionserver.h"
-#include "link/serialdelivery.h"
 
 #include <QDateTime>
-#include <QScopedValueRollback>
 
 #include <new>
 
@@ -18,59 +16,69 @@ namespace {
 // Memory is looked at once per this many bytes taken in.
 constexpr qsizetype MemoryCheckBytes = 1 << 20;
 
-// The node's `type`, upper-cased: "SERIAL", "TCP" or anything else.
-QString linkType(const pugi::xml_node &node)
-{
-    return ReadAttribute(node, "type", QStringLiteral("?")).toString().toUpper();
-}
-
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
-    : QObject(parent), AfComPort1(this), m_serialDelivery(new TSerialDelivery(AfComPort1, this)),
-      ClientSocket1(this), m_memoryBudget(MemoryBudget::fromSystem())
+    : QObject(parent), m_link(this), m_memoryBudget(MemoryBudget::fromSystem())
 {
-    connectPortEvents();
-    connectSocketEvents();
+    m_link.setReconnects([this] { return isAutoReconnect(); });
+    connectLinkEvents();
 }
 
 TTerminalSession::~TTerminalSession() = default;
 
-void TTerminalSession::connectPortEvents()
+void TTerminalSession::connectLinkEvents()
 {
-    connect(&AfComPort1, &TSerialPort::portOpened, this, [this] {
-        m_reconnector.stop();
-        m_linkUp = true;
-        emit serialOpened(AfComPort1.summary(), AfComPort1.devicePath());
-        SetConnectionStatus(QStringLiteral("ok"));
-        SaveConfig();
+    connect(&m_link, &TLink::opening, this, &TTerminalSession::linkOpening);
+    connect(&m_link, &TLink::connecting, this, &TTerminalSession::linkConnecting);
+    connect(&m_link, &TLink::opened, this, &TTerminalSession::linkOpened);
+    connect(&m_link, &TLink::bytesArrived, this, &TTerminalSession::takeReceived);
+    connect(&m_link, &TLink::ended, this, &TTerminalSession::linkEnded);
+    connect(&m_link, &TLink::waitingForDevice, this, [this](int comNumber) {
+        emit serialVanished(comNumber, QDateTime::currentDateTime());
     });
-    connect(&AfComPort1, &TSerialPort::portClosed, this, &TTerminalSession::serialClosed);
-    connect(m_serialDelivery, &TSerialDelivery::bytesArrived, this,
-            &TTerminalSession::takeReceived);
-    connect(m_serialDelivery, &TSerialDelivery::deviceEnded, this,
-            &TTerminalSession::serialDeviceEnded);
-    connect(&m_reconnector, &TReconnector::deviceMayBeBack, this, &TTerminalSession::reopenSerial);
-    connect(&m_reconnector, &TReconnector::attemptDue, this, &TTerminalSession::reconnectTcp);
+    connect(&m_link, &TLink::retryScheduled, this, &TTerminalSession::reconnectScheduled);
 }
 
-void TTerminalSession::connectSocketEvents()
+void TTerminalSession::linkOpening()
 {
-    connect(&ClientSocket1, &TTcpClient::connecting, this, [this] {
-        emit tcpConnecting();
-        if (!m_automaticAttempt)
-            SaveConfig();
-    });
-    connect(&ClientSocket1, &TTcpClient::connected, this, [this] {
-        stopReconnecting();
-        m_linkUp = true;
-        emit tcpConnected(ClientSocket1.peerAddress(), ClientSocket1.peerPort());
-        SetConnectionStatus(QStringLiteral("ok"));
+    SetConnectionStatus(QStringLiteral("connecting"));
+    if (m_link.kind() == Connection::Kind::Serial)
+        emit serialOpening(m_link.serialPort().comNumber());
+}
+
+// The link's own attempts leave config.xml alone until one succeeds.
+void TTerminalSession::linkConnecting()
+{
+    emit tcpConnecting();
+    if (!m_link.isReconnecting())
         SaveConfig();
-    });
-    connect(&ClientSocket1, &TTcpClient::disconnected, this, &TTerminalSession::tcpDisconnected);
-    connect(&ClientSocket1, &TTcpClient::errorOccurred, this, &TTerminalSession::tcpFailed);
-    connect(&ClientSocket1, &TTcpClient::bytesArrived, this, &TTerminalSession::takeReceived);
+}
+
+void TTerminalSession::linkOpened()
+{
+    m_linkUp = true;
+    if (m_link.kind() == Connection::Kind::Serial)
+        emit serialOpened(m_link.serialPort().summary(), m_link.serialPort().devicePath());
+    else
+        emit tcpConnected(m_link.tcpClient().peerAddress(), m_link.tcpClient().peerPort());
+    SetConnectionStatus(QStringLiteral("ok"));
+    SaveConfig();
+}
+
+// A TCP connection that could not be made closes no link. The first failure
+// sets `status`; the link's own attempts leave it.
+void TTerminalSession::linkEnded(TLink::EndReason reason, int errorCode, const QString &message)
+{
+    const bool wasUp = m_linkUp;
+    endReceivedDatagram();
+    if (reason != TLink::EndReason::Failed || wasUp)
+        emit linkClosed();
+    if (reason != TLink::EndReason::Failed)
+        return;
+    emit tcpError(errorCode, message);
+    if (!m_link.isReconnecting())
+        SetConnectionStatus(QStringLiteral("error"));
 }
 
 void TTerminalSession::takeReceived(const QByteArray &bytes, qint64 time)
@@ -206,9 +214,7 @@ void TTerminalSession::handOverHeld()
 // hold their readers back.
 void TTerminalSession::updateLinkHolds()
 {
-    const bool held = !isTakingIn();
-    ClientSocket1.holdDelivery(held);
-    m_serialDelivery->hold(held);
+    m_link.hold(!isTakingIn());
 }
 
 void TTerminalSession::watchMemory(qsizetype byteCount)
@@ -223,7 +229,7 @@ void TTerminalSession::watchMemory(qsizetype byteCount)
 
 bool TTerminalSession::isOverBudget() const
 {
-    return m_memoryBudget.isExceeded(ClientSocket1.queuedBytes() + m_serialDelivery->queuedBytes());
+    return m_memoryBudget.isExceeded(m_link.queuedBytes());
 }
 
 void TTerminalSession::stopForMemory()
@@ -258,42 +264,22 @@ void TTerminalSession::OpenConnection(const pugi::xml_node &node)
     Disconnect();
     if (!node)
         return;
-    const QString type = linkType(node);
-    if (type == u"SERIAL")
-        openSerial(node);
-    else if (type == u"TCP")
-        openTcp(node);
-}
-
-void TTerminalSession::openSerial(const pugi::xml_node &node)
-{
+    const Connection::ConnectionSettings settings = Connection::ReadConnection(node);
+    if (settings.kind == Connection::Kind::Other)
+        return;
     try {
-        ApplyConnectionToPort(AfComPort1, node);
-        SetConnectionStatus(QStringLiteral("connecting"));
-        emit serialOpening(AfComPort1.comNumber());
-        AfComPort1.open();
+        m_link.open(settings);
     } catch (const AppError &error) {
         SetConnectionStatus(QStringLiteral("error"));
-        emit openingFailed(LinkKind::Serial, error.message());
-    }
-}
-
-void TTerminalSession::openTcp(const pugi::xml_node &node)
-{
-    try {
-        ClientSocket1.setAddress(ReadAttribute(node, "ip", QString()).toString());
-        ClientSocket1.setPort(VariantToInt(ReadAttribute(node, "port", 2048)));
-        SetConnectionStatus(QStringLiteral("connecting"));
-        ClientSocket1.open();
-    } catch (const AppError &error) {
-        SetConnectionStatus(QStringLiteral("error"));
-        emit openingFailed(LinkKind::Tcp, error.message());
+        emit openingFailed(settings.kind == Connection::Kind::Tcp ? LinkKind::Tcp
+                                                                  : LinkKind::Serial,
+                           error.message());
     }
 }
 
 bool TTerminalSession::isLinkOpen() const
 {
-    return AfComPort1.isOpen() || ClientSocket1.isActive();
+    return m_link.isOpen();
 }
 
 void TTerminalSession::Connect()
@@ -306,16 +292,7 @@ void TTerminalSession::Connect()
 
 void TTerminalSession::Disconnect()
 {
-    stopReconnecting();
-    const QScopedValueRollback userClosing(m_userClosing, true);
-    const bool socketConnected = ClientSocket1.isActive();
-    // A connection still being set up is given up as well, so that it
-    // cannot come alive beside the next link.
-    ClientSocket1.close();
-    if (!socketConnected)
-        AfComPort1.close();
-    if (AfComPort1.isOpen())
-        AfComPort1.close();
+    m_link.close();
 }
 
 void TTerminalSession::ToggleLink()
@@ -328,10 +305,8 @@ void TTerminalSession::ToggleLink()
 
 void TTerminalSession::SendData(QByteArrayView data, bool force)
 {
-    if (AfComPort1.isOpen())
-        AfComPort1.write(data);
-    if (ClientSocket1.isActive() && ClientSocket1.write(data) < 0)
-        emit sendRefused(ClientSocket1.unsentBytes());
+    if (!m_link.write(data))
+        emit sendRefused(m_link.tcpClient().unsentBytes());
     handOver(data, Direction::Tx, force, QDateTime::currentMSecsSinceEpoch());
 }
 
@@ -397,40 +372,6 @@ void TTerminalSession::Clear()
     resumeTakingIn();
 }
 
-// Every byte the device sent before its end has been taken, or held like
-// any others.
-void TTerminalSession::serialDeviceEnded()
-{
-    m_serialVanishing = true;
-    AfComPort1.close();
-}
-
-void TTerminalSession::serialClosed()
-{
-    endReceivedDatagram();
-    emit linkClosed();
-    if (std::exchange(m_serialVanishing, false) && mayReconnect()) {
-        m_reconnector.waitForDevice(AfComPort1.comNumber());
-        emit serialVanished(AfComPort1.comNumber(), QDateTime::currentDateTime());
-    }
-}
-
-void TTerminalSession::tcpDisconnected()
-{
-    endReceivedDatagram();
-    emit linkClosed();
-    keepTcpAlive();
-}
-
-// The first failure sets `status`; the reconnector's attempts leave it.
-void TTerminalSession::tcpFailed(int code, const QString &reason)
-{
-    emit tcpError(code, reason);
-    if (!std::exchange(m_automaticAttempt, false))
-        SetConnectionStatus(QStringLiteral("error"));
-    keepTcpAlive();
-}
-
 // Pending received bytes belong to the link that ended, not to the first
 // datagram of the next one. While bytes are held, the cut waits behind them
 // as an empty forced hand-over, which is what cuts what is pending.
@@ -442,50 +383,6 @@ void TTerminalSession::endReceivedDatagram()
         FlushReceived();
     else
         m_held.push_back({QByteArray(), Direction::Rx, true, QDateTime::currentMSecsSinceEpoch()});
-}
-
-bool TTerminalSession::mayReconnect() const
-{
-    return !m_userClosing && isAutoReconnect();
-}
-
-// A TCP end reports the connection's end and then its error: both keep the
-// one wait, and each tells its time.
-void TTerminalSession::keepTcpAlive()
-{
-    if (!mayReconnect() || !CurrentConnection)
-        return;
-    if (linkType(CurrentConnection) != u"TCP")
-        return;
-    emit reconnectScheduled(m_reconnector.scheduleAttempt());
-}
-
-// The port keeps the number and settings of the node it was opened from.
-// A device that is there but cannot be opened yet (its permissions not set
-// yet) is tried again at the next look.
-void TTerminalSession::reopenSerial()
-{
-    try {
-        AfComPort1.open();
-    } catch (const AppError &) {
-    }
-}
-
-void TTerminalSession::reconnectTcp()
-{
-    m_automaticAttempt = true;
-    try {
-        ClientSocket1.open();
-    } catch (const AppError &) {
-        // The address was taken before; it cannot become wrong.
-        stopReconnecting();
-    }
-}
-
-void TTerminalSession::stopReconnecting()
-{
-    m_reconnector.stop();
-    m_automaticAttempt = false;
 }
 
 bool TTerminalSession::isAutoReconnect() const
@@ -503,9 +400,6 @@ void TTerminalSession::setAutoReconnect(bool on)
 {
     WriteAttribute(m_config.child("reconnect"), "enabled", on);
     SaveConfig();
-    if (!on && isReconnecting()) {
-        stopReconnecting();
-        ClientSocket1.close();
-        emit linkClosed();
-    }
+    if (!on && isReconnecting())
+        m_link.close();
 }

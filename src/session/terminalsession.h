@@ -3,9 +3,7 @@
 #include "capture/tarvelparser.h"
 #include "core/configfile.h"
 #include "core/memorybudget.h"
-#include "link/serialport.h"
-#include "link/tcpclient.h"
-#include "reconnector.h"
+#include "link/link.h"
 
 #include <QObject>
 
@@ -16,26 +14,26 @@
 #include <memory>
 
 class TInjectionServer;
-class TSerialDelivery;
 struct CaptureFileLeftover;
 
 // The traffic of one run of the program, without a display: the
-// configuration document, the datagram splitter, the serial port, the TCP
-// client, the connection node they were opened from and the injection
-// server. Received, sent and injected bytes all pass through here into the
-// splitter. What happens is reported by typed signals; turning them into
-// texts and message boxes is left to whoever shows them.
+// configuration document, the datagram splitter, the link (TLink: the serial
+// port and the TCP client), the connection node it was opened from and the
+// injection server. Received, sent and injected bytes all pass through here
+// into the splitter. What happens is reported by typed signals; turning them
+// into texts and message boxes is left to whoever shows them.
 //
 // The session keeps no datagrams: it announces what each hand-over cut as
 // one batch (datagramsArrived), and that the bytes still waiting for the
 // rest of a datagram changed (pendingChanged). The log's store, a
 // recording and any other view subscribe to these.
 //
-// A link lost without the user closing it is brought back by itself while
-// the configuration allows it (on by default): a serial link when its device
-// is there again, a TCP link after growing pauses. These attempts leave the
-// node's `status` and config.xml alone until one succeeds. Received bytes
-// still pending when a link ends become a datagram of their own.
+// A link lost without the user closing it is brought back by the link itself
+// while the configuration allows it (on by default): a serial link when its
+// device is there again, a TCP link after growing pauses. These attempts
+// leave the node's `status` and config.xml alone until one succeeds.
+// Received bytes still pending when a link ends become a datagram of their
+// own.
 //
 // Once the program's memory passes its budget, no more bytes are taken in:
 // the links' bytes wait in them (a TCP peer is held back by flow control),
@@ -58,10 +56,10 @@ public:
 
     [[nodiscard]] ConfigFile &config() { return m_config; }
     [[nodiscard]] const ConfigFile &config() const { return m_config; }
-    [[nodiscard]] TSerialPort &serialPort() { return AfComPort1; }
+    [[nodiscard]] TSerialPort &serialPort() { return m_link.serialPort(); }
     // What reads the serial port and hands its bytes over.
-    [[nodiscard]] const TSerialDelivery &serialDelivery() const { return *m_serialDelivery; }
-    [[nodiscard]] TTcpClient &tcpClient() { return ClientSocket1; }
+    [[nodiscard]] const TSerialDelivery &serialDelivery() const { return m_link.serialDelivery(); }
+    [[nodiscard]] TTcpClient &tcpClient() { return m_link.tcpClient(); }
 
     // Opens the node's link, closing whatever link was open first. A null
     // node only closes and forgets the current connection.
@@ -84,8 +82,8 @@ public:
     [[nodiscard]] bool isAutoReconnect() const;
     void setAutoReconnect(bool on);
     // A lost link is being waited for or tried again.
-    [[nodiscard]] bool isReconnecting() const { return m_reconnector.isActive(); }
-    [[nodiscard]] TReconnector &reconnector() { return m_reconnector; }
+    [[nodiscard]] bool isReconnecting() const { return m_link.isReconnecting(); }
+    [[nodiscard]] TReconnector &reconnector() { return m_link.reconnector(); }
 
     // Writes bytes to the open link, if any, and logs them as sent.
     void SendData(QByteArrayView data, bool force);
@@ -212,39 +210,23 @@ private:
     void stopForMemory();
     [[nodiscard]] bool isOverBudget() const;
 
-    void openSerial(const pugi::xml_node &node);
-    void openTcp(const pugi::xml_node &node);
-    void connectPortEvents();
-    void connectSocketEvents();
+    // The link's events, told as the session's own.
+    void connectLinkEvents();
+    void linkOpening();
+    void linkConnecting();
+    void linkOpened();
+    void linkEnded(TLink::EndReason reason, int errorCode, const QString &message);
     void takeReceived(const QByteArray &bytes, qint64 time);
-    void serialDeviceEnded();
-    void serialClosed();
-    void tcpDisconnected();
-    void tcpFailed(int code, const QString &reason);
     void endReceivedDatagram();
-    [[nodiscard]] bool mayReconnect() const;
-    void keepTcpAlive();
-    void reopenSerial();
-    void reconnectTcp();
-    void stopReconnecting();
 
     ConfigFile m_config;
     TTarvelParser m_parser;
     DatagramBatchBuilder m_cut;
-    TSerialPort AfComPort1;
-    TSerialDelivery *m_serialDelivery;
-    TTcpClient ClientSocket1;
+    TLink m_link;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;
-
-    TReconnector m_reconnector;
     // A link is open, so its end cuts what is pending.
     bool m_linkUp = false;
-    bool m_serialVanishing = false;
-    // The TCP connection being made was started by the reconnector.
-    bool m_automaticAttempt = false;
-    // The user is closing the link: its end is not a loss.
-    bool m_userClosing = false;
 
     std::deque<HeldBytes> m_held;
     bool m_opening = false;

@@ -162,7 +162,7 @@ private slots:
         document.load_string(
             ("<connection type=\"serial\" port=\"5\" " + attributes + "/>").constData());
         TSerialPort port;
-        ApplyConnectionToPort(port, document.document_element());
+        ApplyConnectionToPort(port, Connection::ReadConnection(document.document_element()));
         QSignalSpy opened(&port, &TSerialPort::portOpened);
         port.open();
         QCOMPARE(opened.size(), 1);

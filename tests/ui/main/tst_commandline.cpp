@@ -168,18 +168,19 @@ private slots:
             return;
         }
         QCOMPARE(line.action, Action::Record);
-        const RecorderSettings &r = line.recorder;
-        QCOMPARE(r.fileName, u"rec.xml"_s);
+        const RecorderSettings &recorder = line.recorder;
+        QCOMPARE(recorder.fileName, u"rec.xml"_s);
+        const Connection::ConnectionSettings &r = recorder.link;
         const QString settings = r.kind == Connection::Kind::Tcp
-                                     ? u"tcp %1 %2"_s.arg(r.address).arg(r.port)
+                                     ? u"tcp %1 %2"_s.arg(r.address).arg(r.tcpPort.value_or(-1))
                                      : u"serial %1 %2 %3 %4 %5 %6"_s.arg(r.comNumber)
-                                           .arg(r.baudRate)
+                                           .arg(r.baudRate.value_or(-1))
                                            .arg(r.dataBits)
                                            .arg(int(r.parity))
                                            .arg(int(r.stopBits))
                                            .arg(int(r.flowControl));
         const QString folder = line.directory.isEmpty() ? QString() : u" in "_s + line.directory;
-        QCOMPARE(settings + u" limit %1"_s.arg(r.sizeLimit) + folder, detail);
+        QCOMPARE(settings + u" limit %1"_s.arg(recorder.sizeLimit) + folder, detail);
     }
 
     // A device path that cannot be given a number is a bad argument, with

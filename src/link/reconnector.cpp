@@ -1,7 +1,7 @@
 #include "reconnector.h"
 
-#include "link/devicewatcher.h"
-#include "link/portmapping.h"
+#include "devicewatcher.h"
+#include "portmapping.h"
 
 #include <QFileInfo>
 

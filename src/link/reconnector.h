@@ -10,11 +10,11 @@
 
 class TDeviceWatcher;
 
-// Says when to try a lost link again; the session does the trying. A serial
-// link waits for its device to be there again, looked for on every change of
-// the device folders and at least every DevicePollMs. A TCP link is tried
-// after pauses that grow with every failure, up to the last one, which then
-// repeats.
+// Says when to try a lost link again; the link (TLink) does the trying. A
+// serial link waits for its device to be there again, looked for on every
+// change of the device folders and at least every DevicePollMs. A TCP link
+// is tried after pauses that grow with every failure, up to the last one,
+// which then repeats.
 class TReconnector : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "session/reconnector.h"
+#include "link/reconnector.h"
 
 #include "core/manualclock.h"
 #include "link/scopedenvironment.h"
