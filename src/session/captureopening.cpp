@@ -20,7 +20,8 @@ void TCaptureOpening::Start(const QString &fileName)
 {
     m_droppedBytes = 0;
     m_session.StartOpening();
-    m_work.Start(2 * QFileInfo(fileName).size(), [this, fileName](TBackgroundWork::Run &run) { open(run, fileName); });
+    m_work.Start(2 * QFileInfo(fileName).size(),
+                 [this, fileName](TBackgroundWork::Run &run) { open(run, fileName); });
 }
 
 // Runs on the work's thread: only what it posts touches the session. The

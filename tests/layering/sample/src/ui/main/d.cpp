@@ -1,3 +1,3 @@
-#include "mainwindow.h"
-#include "capture/tarvelparser.h"
 #include "capture/datagramstore.h"
+#include "capture/tarvelparser.h"
+#include "mainwindow.h"
