@@ -9,10 +9,15 @@ if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"
     exit 0
 fi
-unformatted=()
-for file in "${files[@]}"; do
-    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-done
+# One run over all files; the files it complains about are named in its
+# messages.
+status=0
+report="$(clang-format --dry-run -Werror "${files[@]}" 2>&1)" || status=$?
+mapfile -t unformatted < <(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+if [ "$status" -ne 0 ] && ((${#unformatted[@]} == 0)); then
+    echo "clang-format failed: $report" >&2
+    exit "$status"
+fi
 if ((${#unformatted[@]})); then
     echo "Not formatted as .clang-format says (scripts/format-check.sh --fix formats them):"
     printf '  %s\n' "${unformatted[@]}"
