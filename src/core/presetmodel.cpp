@@ -71,11 +71,11 @@ TPresetModel::Id TPresetModel::adoptGroup(const pugi::xml_node &group)
 
 void TPresetModel::forget(Id id)
 {
-    const auto entry = m_entries.find(id);
-    if (entry == m_entries.end())
+    const auto entry = m_entries.constFind(id);
+    if (entry == m_entries.cend())
         return;
     m_ids.remove(entry->node.internal_object());
-    m_entries.erase(entry);
+    m_entries.remove(id);
 }
 
 bool TPresetModel::isGroup(Id id) const
