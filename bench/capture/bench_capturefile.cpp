@@ -17,6 +17,7 @@
 #include "ui/main/terminallogview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +166,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // The window keeps its config.xml in the working folder: a scratch one,
+    // so that no settings of the developer's (a port to open, a lock) come in.
+    QDir::setCurrent(dir.path());
     const QString path = dir.filePath(QStringLiteral("capture.xml"));
     std::printf("Capture of %llu datagrams in %s\n", static_cast<unsigned long long>(DatagramCount),
                 qPrintable(path));
