@@ -39,7 +39,7 @@ EOF
 status=0
 echo "clang-tidy: ${#files[@]} files"
 run-clang-tidy -quiet -p build-lint -j "$(nproc)" "${files[@]}" >build-lint/clang-tidy.log 2>&1 || status=1
-grep -E "(warning|error):" build-lint/clang-tidy.log | sort -u || true
+sed 's/\x1b\[[0-9;]*m//g' build-lint/clang-tidy.log | grep -E "(warning|error):" | sort -u || true
 
 # clazy: the manual level-1 set, less the checks that argue with this code's
 # deliberate choices (non-ASCII string literals are the Czech texts).

@@ -215,7 +215,7 @@ QString TRecordingFile::rotate()
     const std::lock_guard lock(m_fdMutex);
     syncLocked();
     close();
-    const QString part = PartName(m_fileName, m_nextPart++);
+    QString part = PartName(m_fileName, m_nextPart++);
     if (::rename(QFile::encodeName(m_fileName).constData(), QFile::encodeName(part).constData()) !=
         0)
         throw AppError(failure(QStringLiteral("rename")));

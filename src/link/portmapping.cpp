@@ -48,7 +48,7 @@ QString fixedPath(int number)
 QString mappedPath(int number)
 {
     const QDir folder(PortMappingFolder());
-    const QString entry = folder.filePath(QStringLiteral("COM%1").arg(number));
+    QString entry = folder.filePath(QStringLiteral("COM%1").arg(number));
     const QFileInfo info(entry);
     if (info.isSymLink())
         return info.symLinkTarget();
@@ -173,7 +173,7 @@ DevicePortNumber assignNumber(const QString &device)
 
 QString PortMappingFolder()
 {
-    const QString folder = qEnvironmentVariable("TARVEL_COM_DIR");
+    QString folder = qEnvironmentVariable("TARVEL_COM_DIR");
     if (!folder.isEmpty())
         return folder;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

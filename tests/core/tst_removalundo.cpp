@@ -87,7 +87,7 @@ private slots:
                                             "</group><note/><group caption=\"B\">"
                                             "<preset caption=\"b1\"/></group></presets></root>"));
         QVERIFY(!undo.remove(pugi::xml_node(), 0, {}));
-        QVERIFY(!undo.remove(document, 0, {}));
+        QVERIFY(!undo.remove(document.root(), 0, {}));
     }
 
     // Only the newest removals are kept.

@@ -10,7 +10,7 @@
 inline QString WriteFuzzInput(QByteArrayView input, const QString &name)
 {
     static QTemporaryDir folder;
-    const QString path = folder.filePath(name);
+    QString path = folder.filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(input.data(), input.size());

@@ -62,7 +62,7 @@ class TestCaptureOpening : public QObject
 
     QString writeFile(const QByteArray &content)
     {
-        const QString path = m_dir.filePath(u"capture.xml"_s);
+        QString path = m_dir.filePath(u"capture.xml"_s);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             qFatal("cannot write the capture file");

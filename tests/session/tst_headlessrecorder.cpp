@@ -26,7 +26,8 @@ namespace {
 class RecorderProcess
 {
 public:
-    explicit RecorderProcess(const QStringList &arguments, std::function<void()> childSetup = {},
+    explicit RecorderProcess(const QStringList &arguments,
+                             const std::function<void()> &childSetup = {},
                              const QString &portFolder = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -8,7 +8,7 @@ QString LocaleLanguageFile(const QStringList &uiLanguages, const QString &folder
         const QString code = language.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
         if (code.isEmpty())
             continue;
-        const QString file = folder + QStringLiteral("/tt.lng.%1.xml").arg(code);
+        QString file = folder + QStringLiteral("/tt.lng.%1.xml").arg(code);
         if (QFileInfo(file).isFile())
             return file;
     }

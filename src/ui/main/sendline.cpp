@@ -17,9 +17,9 @@ void TSendLine::keyPressEvent(QKeyEvent *event)
 {
     QString line;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && event->key() == Qt::Key_Up && m_history.older(text(), line))
-        setText(line);
-    else if (plain && event->key() == Qt::Key_Down && m_history.newer(line))
+    const bool recalled = plain && ((event->key() == Qt::Key_Up && m_history.older(text(), line)) ||
+                                    (event->key() == Qt::Key_Down && m_history.newer(line)));
+    if (recalled)
         setText(line);
     else
         QLineEdit::keyPressEvent(event);

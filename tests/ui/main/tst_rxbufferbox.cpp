@@ -179,7 +179,7 @@ private slots:
         using Step = std::function<void(BoxFixture &)>;
         QTest::addColumn<QList<Step>>("steps");
         QTest::addColumn<QString>("text");
-        const auto grow = [](QByteArray bytes, int chunks = 1) {
+        const auto grow = [](const QByteArray &bytes, int chunks = 1) {
             return Step([=](BoxFixture &f) { f.handOver(bytes, chunks); });
         };
         const auto cut = [](qsizetype count) {
@@ -233,8 +233,9 @@ private slots:
         const int pair = box.fontMetrics().horizontalAdvance(u"00 "_s);
         const int y = 2 + box.fontMetrics().height() / 2;
         QTest::mousePress(box.viewport(), Qt::LeftButton, {}, QPoint(2 + pair + 1, y));
-        QMouseEvent move(QEvent::MouseMove, QPointF(2 + 3 * pair + pair / 2 + 2, y),
-                         box.viewport()->mapToGlobal(QPointF(2 + 3 * pair + pair / 2 + 2, y)),
+        const int intoThirdPair = 2 + 3 * pair + pair / 2 + 2;
+        const QPointF across(intoThirdPair, y);
+        QMouseEvent move(QEvent::MouseMove, across, box.viewport()->mapToGlobal(across),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(box.viewport(), &move);
         QCOMPARE(box.selectedText(), u"61 00 08"_s);
