@@ -20,7 +20,7 @@ void onSignal(int signalNumber)
 
 } // namespace
 
-TStopSignals::TStopSignals(QObject *parent) : QObject(parent)
+TStopSignals::TStopSignals(QObject *parent, bool stopOnHangUp) : QObject(parent)
 {
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -32,12 +32,20 @@ TStopSignals::TStopSignals(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction hangUp = {};
+    sigaction(SIGHUP, nullptr, &hangUp);
+    if (stopOnHangUp && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+        m_hangUp = true;
+    }
 }
 
 TStopSignals::~TStopSignals()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (m_hangUp)
+        std::signal(SIGHUP, SIG_DFL);
     if (pipeEnds[0] >= 0) {
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);

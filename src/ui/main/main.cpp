@@ -5,6 +5,7 @@
 #include "link/injectioncommand.h"
 #include "link/injectionserver.h"
 #include "mainwindow.h"
+#include "session/stopsignals.h"
 #include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
@@ -27,7 +28,16 @@ CommandLine readCommandLine(int argc, char *argv[])
 int runWindow(int argc, char *argv[], const CommandLine &commandLine)
 {
     TarvelApplication app(argc, argv);
+    // Logging out of the desktop ends the program with SIGHUP or SIGTERM;
+    // caught from the start, before the working folder is claimed.
+    TStopSignals stopSignals(nullptr, true);
     TfMainTarvelTerm window;
+    // Closed as from the menu (settings saved, recording closed, the folder's
+    // lock let go), also from under an open dialog, whose loop ends too.
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &window, [&window] {
+        window.close();
+        QCoreApplication::exit(0);
+    });
     const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
     window.show();
     if (!commandLine.screenshot.isEmpty()) {

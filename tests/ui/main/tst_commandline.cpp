@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using Action = CommandLine::Action;
 using namespace Qt::StringLiterals;
 
@@ -295,6 +297,41 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QVERIFY(QFileInfo::exists(folder + "/config.xml"));
         QVERIFY(QFileInfo::exists(m_dir.filePath("shot.png")));
+    }
+
+    // Logging out of the desktop sends SIGHUP or SIGTERM: the window closes
+    // as from the menu, saves its settings, lets the folder's lock go and
+    // exits with 0.
+    void stopSignalClosesAsTheMenuDoes_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void stopSignalClosesAsTheMenuDoes()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir folder;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("TARVEL_INJECT_SOCKET", folder.filePath("s.sock"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TARVEL_PROGRAM), {"-C", folder.path()});
+        QVERIFY(program.waitForStarted());
+        // Up and running: the injection socket is open and the folder claimed.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.filePath("s.sock")) &&
+                                     QFileInfo::exists(folder.filePath("config.xml.lock")),
+                                 20000);
+        QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QFile config(folder.filePath("config.xml"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(config.readAll().contains("viewPresets="));
+        QVERIFY(!QFileInfo::exists(folder.filePath("config.xml.lock")));
     }
 };
 
