@@ -158,7 +158,7 @@ qint64 TCaptureFileReader::fileSize() const
 
 qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &progress,
                                        std::chrono::milliseconds interval,
-                                       std::stop_token stop) const
+                                       const std::stop_token &stop) const
 {
     m_droppedBytes = 0;
     m_source->rewind();
@@ -210,7 +210,7 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
 
 qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progress,
                                        std::chrono::milliseconds interval,
-                                       std::stop_token stop) const
+                                       const std::stop_token &stop) const
 {
     return HandOver(
         [&sink](CaptureFileBatch &&batch) {

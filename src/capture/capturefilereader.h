@@ -84,10 +84,10 @@ public:
     // and once more at the end.
     qsizetype HandOver(const BatchSink &sink, const Progress &progress = {},
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50),
-                       std::stop_token stop = {}) const;
+                       const std::stop_token &stop = {}) const;
     qsizetype HandOver(const Sink &sink, const Progress &progress = {},
                        std::chrono::milliseconds interval = std::chrono::milliseconds(50),
-                       std::stop_token stop = {}) const;
+                       const std::stop_token &stop = {}) const;
 
 private:
     // Each hand-over reads the file again from its start.

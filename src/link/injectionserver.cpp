@@ -170,7 +170,7 @@ TInjectionServer::~TInjectionServer()
 
 QString TInjectionServer::defaultPath()
 {
-    const QString overridden = qEnvironmentVariable("TARVEL_INJECT_SOCKET");
+    QString overridden = qEnvironmentVariable("TARVEL_INJECT_SOCKET");
     if (!overridden.isEmpty())
         return overridden;
     // Empty when the runtime folder there is not the user's own and private.

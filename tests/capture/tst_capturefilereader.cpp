@@ -53,7 +53,7 @@ void handOver(CapturingSplitter &splitter, const QString &step)
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
 {
-    const QString path = dir.filePath(u"capture.xml"_s);
+    QString path = dir.filePath(u"capture.xml"_s);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
         qFatal("cannot write the test file");
@@ -511,7 +511,7 @@ private slots:
                         stopAsked.acquire();
                     }
                 },
-                {}, std::chrono::milliseconds(50), stop);
+                {}, std::chrono::milliseconds(50), std::move(stop));
         });
         firstBatchTaken.acquire();
         worker.request_stop();

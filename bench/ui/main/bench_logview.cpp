@@ -233,7 +233,8 @@ int main(int argc, char **argv)
                                                                         {"none", DatagramFilter()},
                                                                         {"Tx (nothing shown)", tx},
                                                                         {"none", DatagramFilter()}};
-        for (const auto &[what, filter] : filters) {
+        for (const auto &[what, named] : filters) {
+            const DatagramFilter &filter = named; // a lambda cannot take a binding
             const Times change = measure(1, [&](int) {
                 big.view.setFilter(filter);
                 big.view.viewport()->repaint();

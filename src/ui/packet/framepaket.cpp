@@ -305,8 +305,8 @@ QString TfrPaket::UpdateLen()
         return QString();
     // ADR, SIG, INST, SUM and CR count one byte each, whatever they hold.
     const int length = int(dataBytes) + 5;
-    const QString value = QStringLiteral("{") + hexByte(length / 256) + QStringLiteral("h,") +
-                          hexByte(length % 256) + QStringLiteral("h}");
+    QString value = QStringLiteral("{") + hexByte(length / 256) + QStringLiteral("h,") +
+                    hexByte(length % 256) + QStringLiteral("h}");
     if (cbLEN->isChecked() && rowText(RowLEN) != value)
         setRowText(RowLEN, value);
     return value;
@@ -323,7 +323,7 @@ QString TfrPaket::UpdateSum()
     // Blank-padded, not zero-padded: 15 gives "{ Fh}".
     const QString digits =
         QString::number(FrameChecksum(summed), 16).toUpper().rightJustified(2, u' ');
-    const QString value = QStringLiteral("{") + digits + QStringLiteral("h}");
+    QString value = QStringLiteral("{") + digits + QStringLiteral("h}");
     if (cbSUM->isChecked() && rowText(RowSUM) != value)
         setRowText(RowSUM, value);
     return value;

@@ -26,8 +26,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -277,7 +277,7 @@ private slots:
         QVERIFY(item.Valid);
         QCOMPARE(item.HexRect,
                  log.view.logLayout().hexRect(5, 0, log.view.rowRect(item.Row).top()));
-        QVERIFY(changed.size() >= 1);
+        QVERIFY(!changed.empty());
     }
 
     void ctrlShowsTheByteHint()

@@ -35,7 +35,7 @@ private slots:
         const auto texts = [](QString character, const char *dec, const char *hex,
                               const char *binary, const char *abbreviation,
                               const char *description) {
-            return QStringList{character,
+            return QStringList{std::move(character),
                                QString::fromLatin1(dec),
                                QString::fromLatin1(hex),
                                QString::fromLatin1(binary),
