@@ -41,13 +41,17 @@ echo "clang-tidy: ${#files[@]} files"
 run-clang-tidy -quiet -p build-lint -j "$(nproc)" "${files[@]}" >build-lint/clang-tidy.log 2>&1 || status=1
 sed 's/\x1b\[[0-9;]*m//g' build-lint/clang-tidy.log | grep -E "(warning|error):" | sort -u || true
 
-# clazy: the manual level-1 set, less the checks that argue with this code's
-# deliberate choices (non-ASCII string literals are the Czech texts).
-clazy_checks="level0,level1,no-non-pod-global-static,no-qstring-allocations,no-ctor-missing-parent-argument"
+# clazy: levels 0 and 1, less the checks that do not fit this code:
+# qstring-ref advises Qt 5's midRef, which Qt 6 no longer has;
+# qproperty-without-notify: the widgets' properties are set by the language
+# files and read by nobody who would need to be told of a change.
+clazy_checks="level0,level1,no-qstring-ref,no-qproperty-without-notify"
 echo "clazy: ${#files[@]} files"
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 8 clazy-standalone -p build-lint \
-    --checks="$clazy_checks" --ignore-dirs="build-lint|/usr/" >build-lint/clazy.log 2>&1 || status=1
-if grep -E "warning:|error:" build-lint/clazy.log | sort -u | grep .; then
+    --checks="$clazy_checks" --ignore-dirs="build-lint|/usr/" >build-lint/clazy.log 2>&1 || true
+# clazy's own "internal error" notes (a connect it cannot follow) are not
+# findings about the code.
+if grep -E "warning:|error:" build-lint/clazy.log | grep -v "internal error:" | sort -u | grep .; then
     status=1
 fi
 

@@ -99,7 +99,8 @@ int TRecordingFile::nextPartNumber() const
     const QString suffix = info.suffix();
     const QString name = info.fileName();
     const QString base = suffix.isEmpty() ? name : name.chopped(suffix.size() + 1);
-    const QRegularExpression part(
+    // Built from the file's own name, so it cannot be a static one.
+    const QRegularExpression part( // clazy:exclude=use-static-qregularexpression
         QStringLiteral("^%1\\.(\\d+)%2$")
             .arg(QRegularExpression::escape(base),
                  suffix.isEmpty() ? QString()

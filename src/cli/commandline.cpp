@@ -237,7 +237,7 @@ CommandLine recorderCommandLine(const QCommandLineParser &parser, const Recorder
     if (parser.isSet(options.tcp)) {
         for (const QCommandLineOption &option : options.serialOnly())
             if (parser.isSet(option))
-                return failure(u"--%1 goes with --serial only."_s.arg(option.names().first()));
+                return failure(u"--%1 goes with --serial only."_s.arg(option.names().constFirst()));
         error = readTcpSettings(parser.value(options.tcp), settings.link);
     } else {
         error = readSerialSettings(parser, options, settings.link);
@@ -308,7 +308,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     } else {
         for (const QCommandLineOption &option : recorderOptions.all())
             if (parser.isSet(option))
-                return failure(u"--%1 goes with --record only."_s.arg(option.names().first()));
+                return failure(u"--%1 goes with --record only."_s.arg(option.names().constFirst()));
         commandLine.screenshot = parser.value(screenshot);
     }
     // The recorder works in the folder too: its file may be named relative

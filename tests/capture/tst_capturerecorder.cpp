@@ -295,7 +295,8 @@ private slots:
         QVERIFY(document.load_file(QFile::encodeName(path).constData()));
         recorded.ProcessData(numberedLines(300, 1), Direction::Rx, false);
         recorded.recorder.Stop();
-        QCOMPARE(OpenedRows(path).first(), CaptureRows(recorded.splitter.datagrams()).first());
+        QCOMPARE(OpenedRows(path).constFirst(),
+                 CaptureRows(recorded.splitter.datagrams()).constFirst());
     }
 };
 

@@ -35,16 +35,17 @@ struct Announcements
 {
     explicit Announcements(TTerminalSession &session)
     {
-        QObject::connect(
-            &session, &TTerminalSession::datagramsArrived, [this](const DatagramBatch &batch) {
-                for (const Datagram &datagram : batch)
-                    events << (batch.isLive() ? u"live "_s : u"loaded "_s) + DatagramRow(datagram);
-            });
-        QObject::connect(&session, &TTerminalSession::openingStarted,
+        QObject::connect(&session, &TTerminalSession::datagramsArrived, &session,
+                         [this](const DatagramBatch &batch) {
+                             for (const Datagram &datagram : batch)
+                                 events << (batch.isLive() ? u"live "_s : u"loaded "_s) +
+                                               DatagramRow(datagram);
+                         });
+        QObject::connect(&session, &TTerminalSession::openingStarted, &session,
                          [this] { events << u"opening"_s; });
-        QObject::connect(&session, &TTerminalSession::loadingStarted,
+        QObject::connect(&session, &TTerminalSession::loadingStarted, &session,
                          [this] { events << u"loading"_s; });
-        QObject::connect(&session, &TTerminalSession::openingEnded,
+        QObject::connect(&session, &TTerminalSession::openingEnded, &session,
                          [this] { events << u"ended"_s; });
     }
     QStringList events;

@@ -105,7 +105,7 @@ private slots:
         inject(QByteArray(1, '\1') + Frame);
         QCOMPARE(SessionRows(session), QStringList{"Rx 4F4B2A610008010223148107AA0D invalid"});
         inject(QByteArray(1, '\2') + Frame);
-        QCOMPARE(SessionRows(session).last(), QString("Tx 2A610008010223148107AA0D valid"));
+        QCOMPARE(SessionRows(session).constLast(), QString("Tx 2A610008010223148107AA0D valid"));
     }
 
     // A flood beyond the memory budget: taking in stops and says so,
@@ -221,7 +221,8 @@ private slots:
         QTRY_COMPARE(peer->bytesAvailable(), 3);
         QCOMPARE(peer->readAll(), QByteArray("AT\r"));
         peer->write(Frame);
-        QTRY_COMPARE(SessionRows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+        QTRY_COMPARE(SessionRows(session).constLast(),
+                     QString("Rx 2A610008010223148107AA0D valid"));
 
         const int closedBefore = closed.size();
         peer->close();
@@ -273,7 +274,8 @@ private slots:
         QTRY_VERIFY((received += peer.readAll()).size() >= 3);
         QCOMPARE(received, QByteArray("AT\r"));
         peer.write(Frame);
-        QTRY_COMPARE(SessionRows(session).last(), QString("Rx 2A610008010223148107AA0D valid"));
+        QTRY_COMPARE(SessionRows(session).constLast(),
+                     QString("Rx 2A610008010223148107AA0D valid"));
 
         // The device vanishes: the link ends and nothing hangs.
         const int closedBefore = closed.size();

@@ -63,7 +63,8 @@ QStringList PresentDevicePaths()
 {
     const QString stableFolder = QStringLiteral("/dev/serial/by-id");
     QStringList stable;
-    for (const QString &name : StableDeviceNames(stableFolder))
+    const QHash<QString, QString> names = StableDeviceNames(stableFolder);
+    for (const QString &name : names)
         stable << stableFolder + u'/' + name;
     stable.sort();
     QStringList paths;

@@ -227,7 +227,7 @@ void TPresetBar::createPendingButtons(QWidget *target)
     if (pending == m_pendingButtons.end())
         return;
     const std::vector<int> tags = std::move(pending.value());
-    m_pendingButtons.erase(pending);
+    m_pendingButtons.remove(target);
     for (const int tag : tags)
         createButton(target, tag);
 }
