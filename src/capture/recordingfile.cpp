@@ -100,14 +100,15 @@ int TRecordingFile::nextPartNumber() const
     const QString name = info.fileName();
     const QString base = suffix.isEmpty() ? name : name.chopped(suffix.size() + 1);
     // Built from the file's own name, so it cannot be a static one.
-    const QRegularExpression part( // clazy:exclude=use-static-qregularexpression
+    const QRegularExpression part(
         QStringLiteral("^%1\\.(\\d+)%2$")
             .arg(QRegularExpression::escape(base),
                  suffix.isEmpty() ? QString()
                                   : QStringLiteral("\\.") + QRegularExpression::escape(suffix)));
     int highest = 0;
     for (const QString &entry : info.dir().entryList(QDir::Files)) {
-        const QRegularExpressionMatch match = part.match(entry);
+        const QRegularExpressionMatch match =
+            part.match(entry); // clazy:exclude=use-static-qregularexpression
         if (match.hasMatch())
             highest = std::max(highest, match.captured(1).toInt());
     }

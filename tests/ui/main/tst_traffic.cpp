@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(window.rxBufferBox()->text(), QString("61 62 63 "));
         window.findChild<QPushButton *>("bMoveUp")->click();
         QCOMPARE(window.rxBufferBox()->text(), QString());
-        QCOMPARE(logRows(window).last(), QString("Rx 616263 invalid"));
+        QCOMPARE(logRows(window).constLast(), QString("Rx 616263 invalid"));
 
         // After a clear the box starts afresh, also for bytes of the same count.
         Receive(window.session(), "de");
@@ -239,7 +239,7 @@ private slots:
         QTRY_VERIFY((received += peer.readAll()).size() >= 3);
         QCOMPARE(received, QByteArray("AT\r"));
         peer.write(Frame);
-        QTRY_COMPARE(logRows(window).last(), QString("Rx 2A610008010223148107AA0D valid"));
+        QTRY_COMPARE(logRows(window).constLast(), QString("Rx 2A610008010223148107AA0D valid"));
 
         // The device vanishes: the link ends and nothing hangs.
         pair.stop();
@@ -257,7 +257,7 @@ private slots:
         m_messages.clear();
         bool dialogShown = false;
         QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
+        connect(&closer, &QTimer::timeout, &closer, [&] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
                 dialogShown = true;
                 static_cast<QDialog *>(modal)->reject();
@@ -293,7 +293,7 @@ private slots:
         m_messages.clear();
         int dialogs = 0;
         QTimer closer;
-        connect(&closer, &QTimer::timeout, [&] {
+        connect(&closer, &QTimer::timeout, &closer, [&] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
                 ++dialogs;
                 static_cast<QDialog *>(modal)->reject();

@@ -82,9 +82,8 @@ private slots:
     {
         TfAbout about;
         const QString version = GetAppVersion();
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
-                    .match(version)
-                    .hasMatch());
+        static const QRegularExpression fourNumbers(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+        QVERIFY(fourNumbers.match(version).hasMatch());
         QCOMPARE(about.linkPanel(TfAbout::History)->text(), QStringLiteral("Verze: ") + version);
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label7"))->text(), TfAbout::MakerName());
         QVERIFY(about.findChild<QLabel *>(QStringLiteral("lVersion"))->isHidden());
