@@ -441,7 +441,7 @@ private slots:
 
         QTest::mouseDClick(log.view.viewport(), Qt::LeftButton, Qt::NoModifier, log.hexPoint(2, 3));
         QCOMPARE(activated.size(), 1);
-        QCOMPARE(activated.takeFirst().front().value<quint64>(), 2u);
+        QCOMPARE(activated.takeFirst().constFirst().value<quint64>(), 2u);
 
         // A right click selects the row the menu then acts on.
         QTest::mousePress(log.view.viewport(), Qt::RightButton, Qt::NoModifier, log.hexPoint(1, 0));
@@ -456,13 +456,13 @@ private slots:
         QCOMPARE(properties->text(), u"vlastnosti paketu"_s);
         properties->trigger();
         QCOMPARE(activated.size(), 1);
-        QCOMPARE(activated.takeFirst().front().value<quint64>(), 1u);
+        QCOMPARE(activated.takeFirst().constFirst().value<quint64>(), 1u);
 
         // Double-clicking below the rows opens the focused row.
         QTest::mouseDClick(log.view.viewport(), Qt::LeftButton, Qt::NoModifier,
                            QPoint(100, log.view.viewport()->height() - 3));
         QCOMPARE(activated.size(), 1);
-        QCOMPARE(activated.takeFirst().front().value<quint64>(), 1u);
+        QCOMPARE(activated.takeFirst().constFirst().value<quint64>(), 1u);
     }
 };
 
