@@ -44,8 +44,10 @@ sed 's/\x1b\[[0-9;]*m//g' build-lint/clang-tidy.log | grep -E "(warning|error):"
 # clazy: levels 0 and 1, less the checks that do not fit this code:
 # qstring-ref advises Qt 5's midRef, which Qt 6 no longer has;
 # qproperty-without-notify: the widgets' properties are set by the language
-# files and read by nobody who would need to be told of a change.
-clazy_checks="level0,level1,no-qstring-ref,no-qproperty-without-notify"
+# files and read by nobody who would need to be told of a change;
+# non-pod-global-static: the tests' constant frames and the benchmarks'
+# registrations are such globals on purpose (the program has none).
+clazy_checks="level0,level1,no-qstring-ref,no-qproperty-without-notify,no-non-pod-global-static"
 echo "clazy: ${#files[@]} files"
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 8 clazy-standalone -p build-lint \
     --checks="$clazy_checks" --ignore-dirs="build-lint|/usr/" >build-lint/clazy.log 2>&1 || true

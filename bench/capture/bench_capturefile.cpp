@@ -253,7 +253,7 @@ int main(int argc, char **argv)
         QList<std::pair<qint64, int>> passes;
         QTimer watcher;
         watcher.setInterval(0);
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets())
                 if (auto *progress = qobject_cast<TfProgressSimple *>(widget);
                     progress && progress->isVisible())

@@ -353,7 +353,7 @@ void printMemoryTable(const RatioReporter &reporter)
     std::printf("\n%-24s %12s %12s %14s %14s %8s\n", "store memory", "datagrams", "avg bytes",
                 "store B/dgram", "overhead B", "<= 16?");
     for (const std::string &caseName : reporter.cases()) {
-        for (const std::string role : {"splitter", "save"}) {
+        for (const char *role : {"splitter", "save"}) {
             const double stored = reporter.value(caseName, role, "stored_datagrams");
             if (stored < MemoryTableMinimum)
                 continue;

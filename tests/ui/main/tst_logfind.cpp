@@ -409,7 +409,7 @@ private slots:
         for (QAction *action : {log.view->copyAction(), log.view->copyNotationAction()}) {
             bool progressShown = false;
             QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout, [&progressShown] {
+            QObject::connect(&watch, &QTimer::timeout, &watch, [&progressShown] {
                 for (QWidget *widget : QApplication::topLevelWidgets())
                     progressShown |=
                         widget->objectName() == u"fProgressSimple" && widget->isVisible();

@@ -57,7 +57,7 @@ private slots:
         window.session().OpenConnection(node);
 
         pair.end();
-        const QRegularExpression vanished(
+        static const QRegularExpression vanished(
             QStringLiteral("^COM5: zařízení zmizelo \\d\\d:\\d\\d:\\d\\d, čeká se na ně$"));
         QTRY_VERIFY2(vanished.match(lastText(status)).hasMatch(), qPrintable(lastText(status)));
 
