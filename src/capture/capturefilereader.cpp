@@ -217,5 +217,5 @@ qsizetype TCaptureFileReader::HandOver(const Sink &sink, const Progress &progres
             for (qsizetype i = 0; i < batch.size(); ++i)
                 sink(batch.data(i), batch.direction(i), batch.time(i));
         },
-        progress, interval, std::move(stop));
+        progress, interval, stop);
 }

@@ -502,7 +502,7 @@ private slots:
         std::binary_semaphore stopAsked(0);
         qsizetype received = 0;
         qsizetype handed = -1;
-        std::jthread worker([&](std::stop_token stop) {
+        std::jthread worker([&](const std::stop_token &stop) {
             handed = reader.HandOver(
                 [&](CaptureFileBatch &&batch) {
                     received += batch.size();
@@ -511,7 +511,7 @@ private slots:
                         stopAsked.acquire();
                     }
                 },
-                {}, std::chrono::milliseconds(50), std::move(stop));
+                {}, std::chrono::milliseconds(50), stop);
         });
         firstBatchTaken.acquire();
         worker.request_stop();
