@@ -15,6 +15,7 @@
 
 #include <csignal>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -304,21 +305,33 @@ private slots:
     }
 
     // A file that fills up ends the recorder with 4 and the reason; one that
-    // cannot be created with 3.
+    // cannot be created, or that another recording writes, with 3, and the
+    // other recording's file is left as it was.
     void fileErrorsEndTheRecorder_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("smallDisk");
+        QTest::addColumn<bool>("writtenByAnother");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("a full disk") << u"full.xml"_s << true << 4;
-        QTest::newRow("no such folder") << u"missing/rec.xml"_s << false << 3;
+        QTest::newRow("a full disk") << u"full.xml"_s << true << false << 4;
+        QTest::newRow("no such folder") << u"missing/rec.xml"_s << false << false << 3;
+        QTest::newRow("another recording's file") << u"taken.xml"_s << false << true << 3;
     }
     void fileErrorsEndTheRecorder()
     {
         QFETCH(QString, file);
         QFETCH(bool, smallDisk);
+        QFETCH(bool, writtenByAnother);
         QFETCH(int, exitCode);
         const QString path = m_dir.filePath(file);
+        const QByteArray othersContent = "<?xml version=\"1.0\"?>\n<data>\n";
+        QFile other(path);
+        if (writtenByAnother) {
+            // Held as a recording holds its file while it writes.
+            QVERIFY(other.open(QIODevice::WriteOnly) && other.write(othersContent) > 0);
+            QVERIFY(other.flush());
+            QCOMPARE(::flock(other.handle(), LOCK_EX | LOCK_NB), 0);
+        }
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         RecorderProcess recorder(
@@ -335,6 +348,11 @@ private slots:
         }
         QCOMPARE(recorder.waitExit(), exitCode);
         QVERIFY2(recorder.errors().contains(path.toLocal8Bit()), recorder.errors().constData());
+        if (writtenByAnother) {
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), othersContent);
+        }
     }
 };
 
