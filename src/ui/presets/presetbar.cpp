@@ -223,11 +223,9 @@ void TPresetBar::queuePresetButton(Id preset)
 
 void TPresetBar::createPendingButtons(QWidget *target)
 {
-    const auto pending = m_pendingButtons.find(target);
-    if (pending == m_pendingButtons.end())
-        return;
-    const std::vector<int> tags = std::move(pending.value());
-    m_pendingButtons.remove(target);
+    // Taken out before the buttons are made, so that the page queues
+    // nothing twice whatever they do.
+    const std::vector<int> tags = m_pendingButtons.take(target);
     for (const int tag : tags)
         createButton(target, tag);
 }
