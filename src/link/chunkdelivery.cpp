@@ -6,8 +6,13 @@
 #include <QElapsedTimer>
 
 TChunkDelivery::TChunkDelivery(std::shared_ptr<TChunkQueue> queue, QObject *parent)
-    : QObject(parent), m_queue(std::move(queue))
-{}
+    : QObject(parent), m_queue(std::move(queue)), m_gather(new QTimer(this))
+{
+    m_gather->setSingleShot(true);
+    m_gather->setTimerType(Qt::PreciseTimer);
+    m_gather->setInterval(GatherMs);
+    connect(m_gather, &QTimer::timeout, this, &TChunkDelivery::lookAgain);
+}
 
 void TChunkDelivery::restart(quint64 generation)
 {
@@ -30,10 +35,12 @@ void TChunkDelivery::endAfterQueued(quint64 generation)
     schedule();
 }
 
+// Letting go also looks at the queue: the reader asks for no wake-up
+// while the delivery has not let go of it.
 void TChunkDelivery::hold(bool held)
 {
     m_held = held;
-    if (!held && (!m_queue->isEmpty() || m_endPending))
+    if (!held)
         schedule();
 }
 
@@ -59,6 +66,7 @@ void TChunkDelivery::deliver()
         if (chunk.isEmpty()) {
             if (std::exchange(m_endPending, false))
                 emit ended();
+            m_gather->start();
             return;
         }
         if (m_queue->readerMayResume())
@@ -69,4 +77,10 @@ void TChunkDelivery::deliver()
             return;
         }
     }
+}
+
+void TChunkDelivery::lookAgain()
+{
+    if (!m_queue->releaseIfEmpty())
+        schedule();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,7 +11,10 @@ class TChunkQueue;
 // Hands the bytes that a link's reading thread queued to the thread this
 // object lives on: chunks of at most ChunkBytes, each announced with the
 // time it was handed over, in turns of at most TurnMs, so that the event
-// loop keeps answering however fast the link is. While held, nothing is
+// loop keeps answering however fast the link is. After the queue runs empty
+// it looks once more GatherMs later before it asks the reader to wake it
+// again: under a flood the bytes of many reads are then handed over
+// together, at one wake-up, and a single burst waits no longer than that. While held, nothing is
 // handed over, and once the queue is full its reader is held back too. An
 // end of the link waits until every byte queued before it was handed over.
 class TChunkDelivery : public QObject
@@ -22,6 +26,7 @@ public:
     // processing of one chunk) before the event loop gets its turn.
     static constexpr int TurnMs = 4;
     static constexpr qsizetype ChunkBytes = 64 * 1024;
+    static constexpr int GatherMs = 1;
 
     explicit TChunkDelivery(std::shared_ptr<TChunkQueue> queue, QObject *parent = nullptr);
 
@@ -48,8 +53,10 @@ signals:
 private:
     void schedule();
     void deliver();
+    void lookAgain();
 
     std::shared_ptr<TChunkQueue> m_queue;
+    QTimer *m_gather;
     quint64 m_generation = 0;
     bool m_held = false;
     bool m_scheduled = false;

@@ -1,5 +1,8 @@
 #include "chunkqueue.h"
 
+#include <algorithm>
+#include <vector>
+
 std::span<char> TChunkQueue::room(std::size_t minimum)
 {
     if (!m_region || m_region->size() - m_regionUsed < minimum) {
@@ -18,31 +21,45 @@ bool TChunkQueue::commit(quint64 generation, std::size_t count)
     std::lock_guard lock(m_mutex);
     if (generation != m_generation)
         return false;
-    const bool wasEmpty = m_pieces.empty();
     m_pieces.push_back(std::move(piece));
     m_pending += count;
     m_bytesCommitted.fetch_add(count, std::memory_order_relaxed);
-    return wasEmpty;
+    return !std::exchange(m_consumerAlerted, true);
 }
 
+// Pieces are joined, so that the many small reads of a flood reach the
+// consumer as a few large chunks.
 QByteArray TChunkQueue::take(qsizetype maxBytes)
 {
-    std::shared_ptr<TMappedRegion> done;
+    std::vector<std::shared_ptr<TMappedRegion>> done;
     std::lock_guard lock(m_mutex);
-    if (m_pieces.empty())
-        return {};
-    Piece &piece = m_pieces.front();
-    const std::size_t count = std::min(piece.size, std::size_t(maxBytes));
-    QByteArray bytes(piece.data, qsizetype(count));
-    piece.data += count;
-    piece.size -= count;
-    m_pending -= count;
-    if (piece.size == 0) {
-        // The region may go back to the system: after the lock is let go.
-        done = std::move(piece.region);
-        m_pieces.pop_front();
+    const std::size_t count = std::min(m_pending, std::size_t(maxBytes));
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (std::size_t left = count; left > 0;) {
+        Piece &piece = m_pieces.front();
+        const std::size_t part = std::min(piece.size, left);
+        out = std::copy_n(piece.data, part, out);
+        piece.data += part;
+        piece.size -= part;
+        left -= part;
+        if (piece.size == 0) {
+            // The region may go back to the system: after the lock is let go.
+            done.push_back(std::move(piece.region));
+            m_pieces.pop_front();
+        }
     }
+    m_pending -= count;
     return bytes;
+}
+
+bool TChunkQueue::releaseIfEmpty()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pieces.empty())
+        return false;
+    m_consumerAlerted = false;
+    return true;
 }
 
 bool TChunkQueue::hasRoom()
@@ -81,5 +98,6 @@ void TChunkQueue::restart(quint64 generation)
     dropped.swap(m_pieces);
     m_pending = 0;
     m_readerWaiting = false;
+    m_consumerAlerted = false;
     m_bytesCommitted.store(0, std::memory_order_relaxed);
 }

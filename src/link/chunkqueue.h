@@ -29,8 +29,9 @@ public:
     // The reading side, one thread: room at the tail for at least `minimum`
     // bytes, then the bytes written there are committed.
     [[nodiscard]] std::span<char> room(std::size_t minimum);
-    // True when the queue was empty before: only then does the consumer
-    // need waking up.
+    // True when the consumer needs waking up: when it has let go of the
+    // queue (see releaseIfEmpty) or has never looked at it. Until then it
+    // comes back by itself, so a flood costs no wake-up per read.
     bool commit(quint64 generation, std::size_t count);
 
     // The reading side, before it reads: false when the queue is full; the
@@ -40,6 +41,9 @@ public:
     // The consuming side: a copy of at most `maxBytes` of the oldest bytes,
     // or an empty array.
     [[nodiscard]] QByteArray take(qsizetype maxBytes);
+    // The consumer stops looking at the queue if it is empty; the next
+    // commit then asks for a wake-up. False when bytes wait.
+    [[nodiscard]] bool releaseIfEmpty();
     [[nodiscard]] bool isEmpty() const;
     // The bytes queued and not taken yet.
     [[nodiscard]] std::size_t size() const;
@@ -75,4 +79,5 @@ private:
     const std::size_t m_limit;
     std::size_t m_pending = 0;
     bool m_readerWaiting = false;
+    bool m_consumerAlerted = false;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 TSerialReader::TSerialReader(int descriptor, Take take, Ended ended, MayRead mayRead)
@@ -31,20 +32,31 @@ bool TSerialReader::waitUntilItMayRead() const
 
 void TSerialReader::readLoop()
 {
+    // Named as it shows in top -H and in a profiler.
+    ::pthread_setname_np(::pthread_self(), "serial reader");
     const auto buffer = std::make_unique<char[]>(ReadBytes);
+    // Under a flood the next bytes are usually there already, so the reader
+    // reads first and waits only when nothing came.
+    bool waited = false;
     while (waitUntilItMayRead()) {
-        pollfd device = {m_descriptor, POLLIN, 0};
-        const int ready = ::poll(&device, 1, WaitMs);
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            continue;
-        const ssize_t count = ready > 0 ? ::read(m_descriptor, buffer.get(), ReadBytes) : -1;
+        const ssize_t count = ::read(m_descriptor, buffer.get(), ReadBytes);
         if (count > 0) {
             m_take(QByteArrayView(buffer.get(), count));
+            waited = false;
             continue;
         }
-        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+        if (count < 0 && errno == EINTR)
             continue;
-        // A read error, or ready yet nothing to read: the device has hung up.
+        if ((count == 0 || errno == EAGAIN) && !waited) {
+            pollfd device = {m_descriptor, POLLIN, 0};
+            const int ready = ::poll(&device, 1, WaitMs);
+            if (ready >= 0 || errno == EINTR) {
+                waited = ready > 0;
+                continue;
+            }
+        }
+        // Ready after a wait, yet nothing to read, or a read error: the
+        // device has hung up.
         if (!m_stopping)
             m_ended();
         return;

@@ -33,8 +33,8 @@ class TestChunkQueue : public QObject
 
 private slots:
     // Bytes come out in order, in pieces no larger than asked for, also
-    // across the boundary of two regions; only the first byte after an
-    // empty queue asks for a wake-up.
+    // across the boundary of two regions; only the first byte asks for a
+    // wake-up, and the next one only once the consumer let go of the queue.
     void bytesKeepTheirOrder()
     {
         TChunkQueue queue(TChunkQueue::RegionSize * 64);
@@ -53,7 +53,23 @@ private slots:
         QCOMPARE(queue.bytesCommitted(), quint64(sent.size()));
         QCOMPARE(takeAll(queue, 65536), sent);
         QVERIFY(queue.isEmpty());
+        QVERIFY(!put(queue, 1, "consumer still looks"));
+        QVERIFY(!queue.releaseIfEmpty());
+        QCOMPARE(takeAll(queue, 65536), "consumer still looks");
+        QVERIFY(queue.releaseIfEmpty());
         QVERIFY(put(queue, 1, "again"));
+    }
+
+    // The reads of a flood come out joined, as one chunk.
+    void smallReadsAreJoined()
+    {
+        TChunkQueue queue(TChunkQueue::RegionSize * 64);
+        queue.restart(1);
+        for (const char *read : {"ab", "cde", "f", "ghij"})
+            put(queue, 1, read);
+        QCOMPARE(queue.take(5), "abcde");
+        QCOMPARE(queue.take(100), "fghij");
+        QVERIFY(queue.isEmpty());
     }
 
     // A restart drops what is queued and refuses the old connection's bytes.
@@ -69,6 +85,11 @@ private slots:
         QVERIFY(queue.isEmpty());
         QVERIFY(put(queue, 2, "new"));
         QCOMPARE(takeAll(queue, 2), QByteArray("new"));
+        // The new connection's first bytes wake the consumer, however the
+        // old one left it.
+        QVERIFY(!put(queue, 2, "more"));
+        queue.restart(3);
+        QVERIFY(put(queue, 3, "first"));
     }
 
     // A full queue stops the reader until the consumer has taken it down to

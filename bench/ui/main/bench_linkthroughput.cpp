@@ -32,8 +32,9 @@
 //   handed to the splitter (the capture's datagrams plus the pending Rx
 //   bytes) reach the bytes sent;
 // - the worst lateness of a 10 ms timer throughout: the event loop's delay;
-// - CPU seconds (user + system) of this process per MB received, and of the
-//   plain reader (timed by the shell's `time`) for the same bytes;
+// - CPU seconds (user + system) of this process per MB received, less what
+//   the drain watch's thread spent, and of the plain reader (timed by the
+//   shell's `time`) for the same bytes;
 // - growth of the peak resident memory per MB received (the peak is reset
 //   before each run), with the shared datagram store's and the log view's
 //   own share;
@@ -49,7 +50,8 @@
 // of memory per MB).
 //
 // TARVEL_BENCH_MB sets the TCP size (default 100); the serial link gets a
-// tenth of it. The program exits 0 whatever the figures are.
+// tenth of it. TARVEL_BENCH_LINKS=serial leaves the TCP runs out. The program exits 0 whatever the
+// figures are.
 
 #include "benchfigures.h"
 #include "benchptylink.h"
@@ -365,6 +367,8 @@ struct Figures
     // Until the last byte was off the link; below 0 when not watched.
     double drainSeconds = -1;
     CpuTime cpu;
+    // The drain watch's own, already taken off `cpu`.
+    CpuTime watchCpu;
     qint64 peakGrowth = -1;
     bool peakIsRss = false;
     double worstDelayMs = 0;
@@ -374,8 +378,8 @@ struct Figures
     quint64 logRows = 0;
     quint64 capturedPlusPending = 0;
     quint64 pending = 0;
-    quint64 reads = 0;
-    qsizetype largestRead = 0;
+    quint64 chunks = 0;
+    qsizetype largestChunk = 0;
     int logPaints = 0;
     int bufferPaints = 0;
     CaptureCheck saved;
@@ -397,17 +401,9 @@ class DrainWatch
 public:
     DrainWatch(std::function<quint64()> bytesOffLink, quint64 bytes, const QElapsedTimer &clock)
         : m_thread([this, bytesOffLink = std::move(bytesOffLink), bytes, &clock] {
-              // A watch that was not scheduled in time (a busy machine)
-              // looks once more when stopped: the drain ended by then.
-              bool stopping = false;
-              while (!stopping) {
-                  stopping = m_stop.load();
-                  if (bytesOffLink() >= bytes) {
-                      m_seconds = double(clock.nsecsElapsed()) / 1e9;
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::microseconds(100));
-              }
+              const CpuTime start = CurrentThreadCpuTime();
+              watch(bytesOffLink, bytes, clock);
+              m_cpu = CurrentThreadCpuTime() - start;
           })
     {}
     ~DrainWatch() { stop(); }
@@ -422,10 +418,31 @@ public:
             m_thread.join();
         return m_seconds;
     }
+    // What the watch itself cost, once stopped: not the program's.
+    [[nodiscard]] CpuTime cpu() const { return m_cpu; }
 
 private:
+    void watch(const std::function<quint64()> &bytesOffLink, quint64 bytes,
+               const QElapsedTimer &clock)
+    {
+        // A watch that was not scheduled in time (a busy machine) looks
+        // once more when stopped: the drain ended by then.
+        bool stopping = false;
+        while (!stopping) {
+            stopping = m_stop.load();
+            if (bytesOffLink() >= bytes) {
+                m_seconds = double(clock.nsecsElapsed()) / 1e9;
+                return;
+            }
+            std::this_thread::sleep_for(WatchInterval);
+        }
+    }
+
+    static constexpr auto WatchInterval = std::chrono::microseconds(100);
+
     std::atomic<bool> m_stop = false;
     double m_seconds = -1;
+    CpuTime m_cpu;
     std::thread m_thread;
 };
 
@@ -631,8 +648,8 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     QObject::connect(&session, &TTerminalSession::received, &loop, [&](qsizetype count) {
         // The session has split the chunk before it tells.
         figures.bytes += quint64(count);
-        ++figures.reads;
-        figures.largestRead = std::max(figures.largestRead, count);
+        ++figures.chunks;
+        figures.largestChunk = std::max(figures.largestChunk, count);
         sinceProgress.start();
         if (figures.bytes >= bytes)
             loop.quit();
@@ -676,9 +693,13 @@ Figures programRun(bool withWindow, quint64 bytes, const QString &folder,
     else
         figures.note = QStringLiteral("the link did not open");
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
-    figures.cpu = CurrentCpuTime() - cpuBefore;
     if (drain)
         figures.drainSeconds = drain->stop();
+    figures.cpu = CurrentCpuTime() - cpuBefore;
+    if (drain) {
+        figures.watchCpu = drain->cpu();
+        figures.cpu = figures.cpu - figures.watchCpu;
+    }
     // The last stretch counts too, though the probe did not fire after it.
     figures.worstDelayMs =
         std::max(figures.worstDelayMs, double(probeClock.nsecsElapsed()) / 1e6 - ProbeIntervalMs);
@@ -918,6 +939,13 @@ void printReport(const QList<Column> &columns)
     printRow("  of which system", columns, [](const Column &c) {
         return format("%.4f s", c.program.cpu.system / c.program.megabytes());
     });
+    printRow("  page faults / context switches per MB", columns, [](const Column &c) {
+        return format("%.0f / ", c.program.cpu.pageFaults / c.program.megabytes()) +
+               format("%.0f", c.program.cpu.contextSwitches / c.program.megabytes());
+    });
+    printRow("  drain watch's own (not counted)", columns, [](const Column &c) {
+        return format("%.4f s", c.program.watchCpu.total() / c.program.megabytes());
+    });
     std::snprintf(target, sizeof target, "<= %.1f MB", MaxMemoryPerMb);
     const auto memoryPerMb = [](const Column &c) {
         return double(c.program.peakGrowth) / Megabyte / c.program.megabytes();
@@ -972,9 +1000,9 @@ void printReport(const QList<Column> &columns)
         return format("%.0f", double(c.program.datagrams)) + " / " +
                format("%.0f", double(c.program.logRows));
     });
-    printRow("reads from the link", columns, [](const Column &c) {
-        return format("%.0f", double(c.program.reads)) + ", max " +
-               format("%.0f", double(c.program.largestRead)) + " B";
+    printRow("chunks handed over", columns, [](const Column &c) {
+        return format("%.0f", double(c.program.chunks)) + ", max " +
+               format("%.0f", double(c.program.largestChunk)) + " B";
     });
     printRow("log / Rx-box repaints per s", columns, [](const Column &c) {
         return format("%.0f", c.program.logPaints / c.program.seconds) + " / " +
@@ -1152,19 +1180,22 @@ int main(int argc, char **argv)
     // each beside a plain reader timed in the same stretch; all of it
     // TARVEL_BENCH_PAIRS times.
     const int pairCount = int(std::max(1.0, EnvironmentNumber("TARVEL_BENCH_PAIRS", 3)));
+    const bool serialOnly = qEnvironmentVariable("TARVEL_BENCH_LINKS") == u"serial";
     QList<QList<Column>> pairs;
     for (int pair = 0; pair < pairCount; ++pair) {
         QList<Column> columns;
         for (const bool withWindow : {false, true}) {
-            Column tcp;
-            tcp.name = withWindow ? "TCP, window" : "TCP, session";
-            std::printf("\n%s (peer on 127.0.0.1), pair %d ...\n", tcp.name, pair + 1);
-            std::fflush(stdout);
-            tcp.plain = plainTcp(trafficName, tcpBytes);
-            tcp.program = programTcp(withWindow, tcpBytes, folder.path(), trafficName);
-            if (pair == 0)
-                tcp.alone = splitterAlone(trafficName);
-            columns << tcp;
+            if (!serialOnly) {
+                Column tcp;
+                tcp.name = withWindow ? "TCP, window" : "TCP, session";
+                std::printf("\n%s (peer on 127.0.0.1), pair %d ...\n", tcp.name, pair + 1);
+                std::fflush(stdout);
+                tcp.plain = plainTcp(trafficName, tcpBytes);
+                tcp.program = programTcp(withWindow, tcpBytes, folder.path(), trafficName);
+                if (pair == 0)
+                    tcp.alone = splitterAlone(trafficName);
+                columns << tcp;
+            }
 
             Column serial;
             serial.name = withWindow ? "serial (pty), window" : "serial (pty), session";

@@ -12,12 +12,25 @@ double EnvironmentNumber(const char *name, double fallback)
     return ok ? value : fallback;
 }
 
-CpuTime CurrentCpuTime()
+namespace {
+CpuTime CpuTimeOf(int who)
 {
     rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
-            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6};
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6,
+            double(usage.ru_minflt + usage.ru_majflt), double(usage.ru_nvcsw + usage.ru_nivcsw)};
+}
+} // namespace
+
+CpuTime CurrentCpuTime()
+{
+    return CpuTimeOf(RUSAGE_SELF);
+}
+
+CpuTime CurrentThreadCpuTime()
+{
+    return CpuTimeOf(RUSAGE_THREAD);
 }
 
 qint64 StatusBytes(const char *name, const QString &pid)
