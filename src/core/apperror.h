@@ -34,4 +34,14 @@ public:
     {
         return ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     }
+
+    // The same error, saying where the text was read, so that the user
+    // can find it: the file, the attribute and its element, such as
+    // `<connection>` or `preset "frame"`.
+    [[nodiscard]] ConversionError at(const QString &file, const QString &element,
+                                     const QString &attribute) const
+    {
+        return ConversionError(QStringLiteral("%1 (%2: attribute \"%3\" of %4)")
+                                   .arg(message(), file, attribute, element));
+    }
 };

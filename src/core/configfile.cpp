@@ -59,6 +59,11 @@ ConfigFile::ConfigFile(QString fileName) : m_fileName(std::move(fileName))
     reset();
 }
 
+QString ConfigFilePath()
+{
+    return QFileInfo(QString::fromLatin1(ConfigFile::DefaultName)).absoluteFilePath();
+}
+
 ConfigFile::~ConfigFile() = default;
 
 QString ConfigFile::absoluteFileName() const

@@ -9,6 +9,11 @@
 
 class QLockFile;
 
+// The full path of the configuration file the program works with: the
+// default name in the working folder. For messages of parts that hold no
+// ConfigFile.
+[[nodiscard]] QString ConfigFilePath();
+
 // The configuration document and its file. Loading never destroys a file it
 // cannot read: such a file is moved aside under a new name before anything
 // could overwrite it. Saving replaces the file atomically.
@@ -26,7 +31,9 @@ public:
         Unreadable
     };
 
-    explicit ConfigFile(QString fileName = QStringLiteral("config.xml"));
+    static constexpr const char *DefaultName = "config.xml";
+
+    explicit ConfigFile(QString fileName = QString::fromLatin1(DefaultName));
     ~ConfigFile();
     ConfigFile(const ConfigFile &) = delete;
     ConfigFile &operator=(const ConfigFile &) = delete;

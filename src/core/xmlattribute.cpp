@@ -49,6 +49,20 @@ int VariantToInt(const QVariant &value)
     return number;
 }
 
+int ReadIntAttribute(const pugi::xml_node &element, const char *name, int fallback,
+                     const QString &file)
+{
+    const pugi::xml_attribute attribute = element.attribute(name);
+    if (!attribute)
+        return fallback;
+    try {
+        return VariantToInt(QString::fromUtf8(attribute.value()));
+    } catch (const ConversionError &error) {
+        throw error.at(file, QStringLiteral("<%1>").arg(QString::fromUtf8(element.name())),
+                       QString::fromLatin1(name));
+    }
+}
+
 bool VariantToBool(const QVariant &value)
 {
     if (value.metaType() == QMetaType::fromType<bool>())

@@ -23,6 +23,12 @@
 // An attribute value as an integer; throws ConversionError when it is not one.
 [[nodiscard]] int VariantToInt(const QVariant &value);
 
+// An integer attribute of the element, `fallback` when it has none. One that
+// is no integer throws ConversionError naming the file, the attribute and
+// the element.
+[[nodiscard]] int ReadIntAttribute(const pugi::xml_node &element, const char *name, int fallback,
+                                   const QString &file);
+
 // An attribute value as a boolean: "true"/"false" in any letter case, or a
 // decimal number (0 is false). Throws ConversionError for anything else.
 [[nodiscard]] bool VariantToBool(const QVariant &value);

@@ -1,6 +1,7 @@
 #include "connectionnode.h"
 
 #include "core/apperror.h"
+#include "core/configfile.h"
 #include "core/xmlattribute.h"
 
 #include <QLocale>
@@ -147,7 +148,8 @@ std::optional<int> readNumber(const pugi::xml_node &node, const char *name, int 
     const int number = value.trimmed().toInt(&ok);
     if (ok)
         return number;
-    settings.unreadable.push_back({QString::fromLatin1(name), value});
+    settings.unreadable.push_back(
+        {QString::fromLatin1(name), value, QString::fromUtf8(node.name())});
     return std::nullopt;
 }
 
@@ -239,16 +241,23 @@ void WriteConnection(pugi::xml_node node, const ConnectionSettings &settings)
 void RequireNumbers(const ConnectionSettings &settings)
 {
     if (!settings.unreadable.empty())
-        throw ConversionError::invalidInteger(settings.unreadable.front().text);
+        throw NumberError(settings.unreadable.front());
 }
 
-std::optional<QString> UnreadableText(const ConnectionSettings &settings, QStringView attribute)
+std::optional<UnreadableNumber> Unreadable(const ConnectionSettings &settings,
+                                           QStringView attribute)
 {
     for (const UnreadableNumber &number : settings.unreadable) {
         if (number.attribute == attribute)
-            return number.text;
+            return number;
     }
     return std::nullopt;
+}
+
+ConversionError NumberError(const UnreadableNumber &number)
+{
+    return ConversionError::invalidInteger(number.text)
+        .at(ConfigFilePath(), QStringLiteral("<%1>").arg(number.element), number.attribute);
 }
 
 bool SameLink(const ConnectionSettings &a, const ConnectionSettings &b)

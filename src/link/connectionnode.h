@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/apperror.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -81,12 +83,13 @@ enum class LinkStatus
     Error
 };
 
-// A number of a node that is no number: the attribute and its text, so
-// that whoever needs the number can say which.
+// A number of a node that is no number: the attribute, its text and the
+// node's name, so that whoever needs the number can say which.
 struct UnreadableNumber
 {
     QString attribute;
     QString text;
+    QString element;
     friend bool operator==(const UnreadableNumber &, const UnreadableNumber &) = default;
 };
 
@@ -128,12 +131,15 @@ struct ConnectionSettings
 // new; then `status` unless untried. Attributes of the other kind go. A
 // node of another kind keeps its own and gets only its status.
 void WriteConnection(pugi::xml_node node, const ConnectionSettings &settings);
-// Throws ConversionError, as reading the number did before, for the first
-// number of the settings that is no number; does nothing when all are.
+// Throws the number's error (see NumberError) for the first number of the
+// settings that is no number; does nothing when all are.
 void RequireNumbers(const ConnectionSettings &settings);
-// The text of the attribute when it is among the unreadable numbers.
-[[nodiscard]] std::optional<QString> UnreadableText(const ConnectionSettings &settings,
-                                                    QStringView attribute);
+// The attribute when it is among the unreadable numbers.
+[[nodiscard]] std::optional<UnreadableNumber> Unreadable(const ConnectionSettings &settings,
+                                                         QStringView attribute);
+// "'x' is not a valid integer value", with config.xml, the attribute and
+// the element where it stands.
+[[nodiscard]] ConversionError NumberError(const UnreadableNumber &number);
 
 // Whether both describe the same link: the kind and that kind's values.
 // The status and unreadable texts do not count.

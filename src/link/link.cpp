@@ -79,8 +79,8 @@ void TLink::openSerial()
 // The serial line's numbers do not matter to a TCP link.
 void TLink::openTcp()
 {
-    if (const std::optional<QString> port = Connection::UnreadableText(m_settings, u"port"))
-        throw ConversionError::invalidInteger(*port);
+    if (const auto port = Connection::Unreadable(m_settings, u"port"))
+        throw Connection::NumberError(*port);
     ClientSocket1.setAddress(m_settings.address);
     ClientSocket1.setPort(m_settings.tcpPort.value_or(DefaultTcpPort));
     emit opening();

@@ -1,11 +1,13 @@
 #include "core/apperror.h"
 #include "link/connectionnode.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <sstream>
 
 using namespace Connection;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ConnectionSettings)
 
@@ -121,16 +123,22 @@ private slots:
         QCOMPARE(unreadable.comNumber, -1);
         QCOMPARE(unreadable.baudRate, std::nullopt);
         QCOMPARE(unreadable.dataBits, 8);
-        QCOMPARE(
-            unreadable.unreadable,
-            (std::vector<UnreadableNumber>{{"port", "x"}, {"baudrate", "fast"}, {"databits", ""}}));
-        QCOMPARE(UnreadableText(unreadable, u"baudrate"), std::optional<QString>("fast"));
-        QVERIFY(!UnreadableText(custom, u"port"));
+        QCOMPARE(unreadable.unreadable,
+                 (std::vector<UnreadableNumber>{{"port", "x", "connection"},
+                                                {"baudrate", "fast", "connection"},
+                                                {"databits", "", "connection"}}));
+        QCOMPARE(Unreadable(unreadable, u"baudrate")->text, "fast");
+        QVERIFY(!Unreadable(custom, u"port"));
+        // The message names the file and the attribute, so that the user
+        // can find the value.
         QVERIFY_THROWS_EXCEPTION(ConversionError, RequireNumbers(unreadable));
         try {
             RequireNumbers(unreadable);
         } catch (const ConversionError &error) {
-            QCOMPARE(error.message(), QString("'x' is not a valid integer value"));
+            QCOMPARE(
+                error.message(),
+                u"'x' is not a valid integer value (%1: attribute \"port\" of <connection>)"_s.arg(
+                    QDir::current().absoluteFilePath("config.xml")));
         }
 
         const ConnectionSettings tcp = ReadConnection(nodes[3]);

@@ -518,15 +518,15 @@ void TfNewConnection::showSettings(const ConnectionSettings &settings)
         rbTcpIp->setChecked(true);
         eHost->setText(settings.address);
         if (!settings.tcpPort) {
-            throw ConversionError::invalidInteger(
-                UnreadableText(settings, u"port").value_or(QString()));
+            const auto port = Unreadable(settings, u"port");
+            throw port ? NumberError(*port) : ConversionError::invalidInteger(QString());
         }
         iePort->SetValue(*settings.tcpPort);
         return;
     }
     rbSerialPort->setChecked(true);
-    if (const std::optional<QString> port = UnreadableText(settings, u"port"))
-        throw ConversionError::invalidInteger(*port);
+    if (const auto port = Unreadable(settings, u"port"))
+        throw NumberError(*port);
     selectPort(settings.comNumber);
     showBaudRate(settings.baudRate ? QString::number(*settings.baudRate) : QString());
     cbDataBits->setCurrentIndex(DataBitsItem(QString::number(settings.dataBits)));

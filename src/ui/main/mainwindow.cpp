@@ -703,12 +703,13 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
     CheckMiddlePanelVisibility();
     restorePlacement(root);
 
-    m_packetFrameWidth = VariantToInt(rootValue(root, "packetFrameWidth", m_packetFrameWidth));
-    const int rxBufferHeight = VariantToInt(rootValue(root, "rxBufferHeight", pBottom->height()));
+    const QString file = config().absoluteFileName();
+    m_packetFrameWidth = ReadIntAttribute(root, "packetFrameWidth", m_packetFrameWidth, file);
+    const int rxBufferHeight = ReadIntAttribute(root, "rxBufferHeight", pBottom->height(), file);
     centralWidget()->layout()->activate();
     layOutMiddleArea();
     Splitter2->setSizes({qMax(0, Splitter2->height() - rxBufferHeight), rxBufferHeight});
-    PageControl1->setCurrentIndex(VariantToInt(rootValue(root, "presetPageIndex", 0)));
+    PageControl1->setCurrentIndex(ReadIntAttribute(root, "presetPageIndex", 0, file));
     restoreLogView(root.child(LogViewElement));
 }
 
@@ -729,11 +730,11 @@ void TfMainTarvelTerm::restorePlacement(const pugi::xml_node &root)
 {
     QRect outer = m_placement->outerBounds();
     const auto applyPlacement = qScopeGuard([this, &outer] { m_placement->setOuterBounds(outer); });
-    const auto placement = [&root](const char *name) -> std::optional<int> {
-        const pugi::xml_attribute attribute = root.attribute(name);
-        if (!attribute)
+    const QString file = config().absoluteFileName();
+    const auto placement = [&root, &file](const char *name) -> std::optional<int> {
+        if (!root.attribute(name))
             return std::nullopt;
-        return VariantToInt(QString::fromUtf8(attribute.value()));
+        return ReadIntAttribute(root, name, 0, file);
     };
     if (const auto top = placement("top"))
         outer.moveTop(*top);

@@ -332,10 +332,11 @@ std::optional<QByteArray> TPresetBar::presetBytes(Id preset, TRepeatSender *repe
 {
     try {
         return HexToBytes(m_model->data(preset));
-    } catch (const AppError &error) {
+    } catch (const ConversionError &error) {
         if (repeating)
             repeating->stop();
-        ShowError(m_window, error.message());
+        const QString where = QStringLiteral("preset \"%1\"").arg(m_model->caption(preset));
+        ShowError(m_window, error.at(ConfigFilePath(), where, QStringLiteral("data")).message());
         return std::nullopt;
     }
 }

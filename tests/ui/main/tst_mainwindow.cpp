@@ -17,6 +17,8 @@
 
 #include <pugixml.hpp>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList rootAttributeNames(const pugi::xml_document &document)
@@ -223,7 +225,9 @@ private slots:
         TfMainTarvelTerm window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(m_messages, QStringList{"'wide' is not a valid integer value"});
+        QCOMPARE(m_messages, QStringList{u"'wide' is not a valid integer value (%1: attribute "
+                                         u"\"width\" of <tarvel_terminal>)"_s.arg(
+                                             QDir::current().absoluteFilePath("config.xml"))});
         QVERIFY(child(window, "pTop")->isHidden());
         QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(10, 10));
         QVERIFY(window.height() != 400);

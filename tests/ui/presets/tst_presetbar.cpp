@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -331,7 +332,10 @@ private slots:
         QVERIFY(peer.connect(w.window));
 
         w.button(0, 1)->click();
-        QCOMPARE(m_messages, QStringList{u"'$ZZ' is not a valid integer value"_s});
+        QCOMPARE(
+            m_messages,
+            QStringList{u"'$ZZ' is not a valid integer value (%1: attribute \"data\" of "
+                        u"preset \"bad\")"_s.arg(QDir::current().absoluteFilePath("config.xml"))});
         w.button(0, 0)->click();
         QTRY_COMPARE(peer.socket->bytesAvailable(), qint64(12));
         QCOMPARE(peer.socket->readAll().toHex().toUpper(), DefaultPacketHex);
