@@ -395,6 +395,15 @@ pugi::xml_node FindConnection(const pugi::xml_node &root, const ConnectionSettin
     return {};
 }
 
+pugi::xml_node FindSameLink(const pugi::xml_node &root, const ConnectionSettings &settings)
+{
+    for (const pugi::xml_node &node : ConnectionNodes(root)) {
+        if (SameLink(ReadConnection(node), settings))
+            return node;
+    }
+    return {};
+}
+
 namespace {
 
 // Keeps the history at ten entries: the entry with the oldest time goes.

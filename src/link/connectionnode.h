@@ -193,6 +193,10 @@ struct TNodeHistoryObject
 // written, or none.
 [[nodiscard]] pugi::xml_node FindConnection(const pugi::xml_node &root,
                                             const ConnectionSettings &settings);
+// The first connection node of the root that describes the same link (see
+// SameLink), however it is written, or none.
+[[nodiscard]] pugi::xml_node FindSameLink(const pugi::xml_node &root,
+                                          const ConnectionSettings &settings);
 
 // Confirms settings chosen in the dialog: reuses the first node that holds
 // them or appends a new one (the history keeps at most ten; the oldest

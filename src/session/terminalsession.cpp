@@ -258,7 +258,50 @@ void TTerminalSession::SetConnectionStatus(const QString &status)
         WriteAttribute(CurrentConnection, "status", status);
 }
 
+namespace {
+
+constexpr const char *ReconnectElement = "reconnect";
+// The link to take up again at the next start, written as a connection
+// node is, without a status.
+constexpr const char *ResumeElement = "resume";
+
+} // namespace
+
 void TTerminalSession::OpenConnection(const pugi::xml_node &node)
+{
+    openConnection(node, false);
+}
+
+void TTerminalSession::ReopenAtStart()
+{
+    const pugi::xml_node root = m_config.root();
+    const pugi::xml_node resume = root.child(ReconnectElement).child(ResumeElement);
+    if (resume && isAutoReconnect()) {
+        const pugi::xml_node node =
+            Connection::FindSameLink(root, Connection::ReadConnection(resume));
+        if (node) {
+            openConnection(node, true);
+            return;
+        }
+    }
+    OpenConnection(Connection::LastGoodConnection(root));
+}
+
+void TTerminalSession::RememberLinkAtExit()
+{
+    pugi::xml_node reconnect = m_config.root().child(ReconnectElement);
+    reconnect.remove_child(ResumeElement);
+    const bool linkWanted = isLinkOpen() || isReconnecting();
+    if (!linkWanted || !isAutoReconnect() || m_link.kind() == Connection::Kind::Other)
+        return;
+    Connection::ConnectionSettings link = m_link.settings();
+    link.status = Connection::LinkStatus::Untried;
+    Connection::WriteConnection(m_config.child(ReconnectElement).append_child(ResumeElement), link);
+}
+
+// A link taken up again at start may not be there yet: it is then waited
+// for as a lost one is, unless its settings cannot be opened at all.
+void TTerminalSession::openConnection(const pugi::xml_node &node, bool waitIfMissing)
 {
     CurrentConnection = node;
     Disconnect();
@@ -271,6 +314,10 @@ void TTerminalSession::OpenConnection(const pugi::xml_node &node)
         m_link.open(settings);
     } catch (const AppError &error) {
         SetConnectionStatus(QStringLiteral("error"));
+        if (waitIfMissing && settings.unreadable.empty() && isAutoReconnect()) {
+            m_link.retryLater();
+            return;
+        }
         emit openingFailed(settings.kind == Connection::Kind::Tcp ? LinkKind::Tcp
                                                                   : LinkKind::Serial,
                            error.message());

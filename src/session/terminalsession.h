@@ -64,6 +64,16 @@ public:
     // Opens the node's link, closing whatever link was open first. A null
     // node only closes and forgets the current connection.
     void OpenConnection(const pugi::xml_node &node);
+    // At start: reopens the link that was open or waited for when the
+    // program last ended (see RememberLinkAtExit), waiting for it if it is
+    // not there yet; without one, or with reconnecting off, the newest
+    // connection whose last opening went well.
+    void ReopenAtStart();
+    // At exit, before the configuration is saved: with reconnecting on, the
+    // reconnect element remembers the link that is open or waited for, so
+    // that the next start takes it up again; otherwise it remembers none.
+    // The connections' `status` is left as it is.
+    void RememberLinkAtExit();
     // Opens the current connection again; without one, asks for one.
     void Connect();
     // Closes the open link, and gives up a TCP connection still being set up.
@@ -218,6 +228,7 @@ private:
     void linkEnded(TLink::EndReason reason, int errorCode, const QString &message);
     void takeReceived(const QByteArray &bytes, qint64 time);
     void endReceivedDatagram();
+    void openConnection(const pugi::xml_node &node, bool waitIfMissing);
 
     ConfigFile m_config;
     TTarvelParser m_parser;

@@ -303,6 +303,68 @@ private slots:
         QVERIFY(!session.isReconnecting());
         QVERIFY(scheduled.isEmpty());
     }
+
+    // A link lost and waited for when the program ends is taken up again at
+    // the next start, though its `status` says "error" or it is not there
+    // yet; with the option off the next start keeps to the newest link that
+    // opened well, which here is none.
+    void linkLostAtExitIsTakenUpAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("option");
+        QTest::newRow("TCP peer reset") << "tcp" << true;
+        QTest::newRow("serial device vanished") << "serial" << true;
+        QTest::newRow("TCP peer reset, option off") << "tcp" << false;
+    }
+    void linkLostAtExitIsTakenUpAtTheNextStart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, option);
+        const bool serial = kind == u"serial";
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const quint16 port = server.serverPort();
+        {
+            CapturedSession session;
+            session.OpenConnection(serial ? SerialNode(session) : TcpNode(session, port));
+            if (serial) {
+                QVERIFY(session.isLinkOpen());
+                pair.end();
+            } else {
+                QTcpSocket *peer = acceptSession(server, session);
+                QVERIFY(peer);
+                server.close();
+                resetConnection(peer);
+            }
+            QTRY_VERIFY(session.isReconnecting());
+            session.setAutoReconnect(option);
+            session.RememberLinkAtExit();
+            session.SaveConfig();
+        }
+
+        CapturedSession session;
+        QCOMPARE(session.config().load(), ConfigFile::LoadResult::Loaded);
+        session.reconnector().setPauseUnit(20ms);
+        QSignalSpy connecting(&session, &TTerminalSession::tcpConnecting);
+        session.ReopenAtStart();
+        if (serial) {
+            QVERIFY(session.isReconnecting());
+            pair.start();
+            QVERIFY(pair.waitReady());
+            QTRY_VERIFY(session.isLinkOpen());
+        } else if (option) {
+            QVERIFY(server.listen(QHostAddress::LocalHost, port));
+            QVERIFY(acceptSession(server, session));
+        } else {
+            QVERIFY(!connecting.wait(200));
+            QVERIFY(!session.isLinkOpen());
+            QVERIFY(!session.isReconnecting());
+        }
+        if (option)
+            QCOMPARE(NodeStatus(session.config().root().child("connection")), QString("ok"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReconnect)

@@ -688,7 +688,7 @@ void TfMainTarvelTerm::reopenLastConnection()
 {
     // The link reports its own failures; nothing else is to be done here.
     try {
-        m_session->OpenConnection(Connection::LastGoodConnection(config().root()));
+        m_session->ReopenAtStart();
     } catch (const std::exception &) {
     }
 }
@@ -758,6 +758,7 @@ void TfMainTarvelTerm::FormClose()
     m_presets->stopAllRepeating();
     WriteAttribute(config().child("language"), "lngFileName", Language().GetLanguageFileName());
     saveView(config().root());
+    m_session->RememberLinkAtExit();
     // A failure is shown; the window closes all the same.
     m_session->SaveConfig();
 }
