@@ -1,13 +1,18 @@
 # A Debian package: `cpack -G DEB` in the build folder (scripts/package.sh
-# builds a Release tree and runs it). The dependencies come from
-# dpkg-shlibdeps; the binary is stripped.
+# builds a Release tree and runs it; the test package_lintian runs it in the
+# test tree). The dependencies come from dpkg-shlibdeps.
+#
+# The package's version is the program's (PROJECT_VERSION, which --version
+# and the About window show too) with the Debian revision after it; the
+# change log's newest entry, the AppStream release and the manual page name
+# the same version.
 set(CPACK_PACKAGE_NAME tarvel-terminal)
 set(CPACK_PACKAGE_VENDOR "Tarvel")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Terminal for Tarvel protocol devices on a serial port or TCP")
 set(CPACK_PACKAGE_CONTACT "Tarvel <terminal@tarvel.example.com>")
-set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
@@ -20,4 +25,10 @@ datagrams, cuts the traffic into lines and format-97 frames, sends bytes in a\n\
 brace notation, composes frames field by field, keeps presets and saves\n\
 captures as XML.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs are installed without their debug information, and then
+# without the compilers' and the linker's version notes (.comment), which
+# strip leaves.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_TARVEL_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packagecomments.cmake)
 include(CPack)

@@ -105,6 +105,11 @@ QString TfAbout::GetFileVersion()
     return GetAppVersion();
 }
 
+QString TfAbout::LicenceNotice()
+{
+    return u"Copyright (c) 2026 The Tarvel Terminal developers\nMIT License"_s;
+}
+
 QString TfAbout::HistoryPageFileName()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
@@ -170,6 +175,9 @@ void TfAbout::FormCreate()
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(pCenter);
+
+    // Over the labels and the background alike: they have no tip of their own.
+    setToolTip(LicenceNotice());
 
     ShowVersion();
     // The version line is the program's text, not a caption of the window:

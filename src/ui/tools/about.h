@@ -47,6 +47,9 @@ public:
 
     // The program's version, four numbers joined by ".".
     static QString GetFileVersion();
+    // The copyright line and the name of the licence, as the file LICENSE
+    // of the sources gives them; the window's tool tip.
+    static QString LicenceNotice();
     // The history page, the program file's name with ".prj.xml" in place of
     // its extension, and the history text "history.txt"; both lie in the
     // program's folder.

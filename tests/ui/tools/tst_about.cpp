@@ -89,6 +89,21 @@ private slots:
         QVERIFY(about.findChild<QLabel *>(QStringLiteral("lVersion"))->isHidden());
     }
 
+    // The window states the copyright and the licence of the sources' LICENSE
+    // (which the package's copyright file and the AppStream file repeat).
+    void namesTheLicenceOfTheSources()
+    {
+        QFile licence(QStringLiteral(TARVEL_TEST_DATA "/../../../LICENSE"));
+        QVERIFY(licence.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList licenceLines = QString::fromUtf8(licence.readAll()).split(u'\n');
+        const QStringList notice = TfAbout::LicenceNotice().split(u'\n');
+        QCOMPARE(notice.size(), 2);
+        for (const QString &line : notice)
+            QVERIFY2(licenceLines.contains(line), qPrintable(line));
+        TfAbout about;
+        QCOMPARE(about.toolTip(), TfAbout::LicenceNotice());
+    }
+
     void eachUseOpensAnotherWindow()
     {
         const QString caption = QStringLiteral("Tarvel terminal");
