@@ -1,5 +1,7 @@
 #include "memorybudget.h"
 
+#include "regionpool.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -36,6 +38,7 @@ MemoryBudget MemoryBudget::fromSystem()
 
 void MemoryBudget::returnFreedMemory()
 {
+    TRegionPool::instance().releaseSpare();
 #ifdef __GLIBC__
     ::malloc_trim(0);
 #endif

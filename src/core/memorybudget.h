@@ -4,8 +4,9 @@
 
 // How much memory the program may hold, counted as its resident memory
 // (what the system really gave it), so that a flood of traffic stops being
-// taken in before the system runs out. Beyond the budget there is still
-// room for the link's own queue and for saving what was captured.
+// taken in before the system runs out. A share of the budget is kept for
+// the link's own queue (linkQueueShare), so that the program as a whole,
+// queue included, stays within the budget.
 class MemoryBudget
 {
 public:
@@ -17,13 +18,16 @@ public:
     [[nodiscard]] static MemoryBudget fromSystem();
 
     [[nodiscard]] std::size_t limit() const { return m_limit; }
-    // The memory held passes the budget, leaving out `setAside` bytes that
-    // are bounded elsewhere (such as a link's own queue, which fills while
-    // nothing is taken in and must not keep the budget exceeded).
-    [[nodiscard]] bool isExceeded(std::size_t setAside = 0) const
+    // The most a link's queue may hold: a quarter of the budget.
+    [[nodiscard]] std::size_t linkQueueShare() const { return m_limit / 4; }
+    // The memory held, less the `queued` bytes of the link's queue, passes
+    // what the budget leaves besides the queue's share. The queue fills
+    // while nothing is taken in, within its share, and must not keep the
+    // budget exceeded.
+    [[nodiscard]] bool isExceeded(std::size_t queued = 0) const
     {
         const std::size_t held = residentBytes();
-        return held > setAside && held - setAside > m_limit;
+        return held > queued && held - queued > m_limit - linkQueueShare();
     }
 
     // Gives memory the program has freed back to the system, so that the

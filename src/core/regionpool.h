@@ -41,6 +41,14 @@ public:
         return {region.release(), [this](TMappedRegion *released) { give(released); }};
     }
 
+    // The spare regions go back to the system, when memory is short.
+    void releaseSpare()
+    {
+        std::vector<std::unique_ptr<TMappedRegion>> spare;
+        std::lock_guard lock(m_mutex);
+        spare.swap(m_spare);
+    }
+
 private:
     TRegionPool() = default;
 

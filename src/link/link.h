@@ -62,6 +62,7 @@ public:
     // peer back.
     explicit TLink(QObject *parent = nullptr);
     explicit TLink(std::size_t queueLimit, QObject *parent = nullptr);
+    TLink(std::size_t serialQueueLimit, std::size_t tcpQueueLimit, QObject *parent);
     ~TLink() override;
 
     // Opens the link the settings describe, after closing an open one. Throws
@@ -129,7 +130,6 @@ signals:
     void retryFailed(const QString &reason);
 
 private:
-    TLink(std::size_t serialQueueLimit, std::size_t tcpQueueLimit, QObject *parent);
     void connectSerial();
     void connectTcp();
     void openSerial();

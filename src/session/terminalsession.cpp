@@ -6,9 +6,12 @@
 #include "core/xmlattribute.h"
 #include "link/injectionmessage.h"
 #include "link/injectionserver.h"
+#include "link/serialdelivery.h"
+#include "link/tcpclient.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -19,7 +22,9 @@ constexpr qsizetype MemoryCheckBytes = 1 << 20;
 } // namespace
 
 TTerminalSession::TTerminalSession(QObject *parent)
-    : QObject(parent), m_link(this), m_memoryBudget(MemoryBudget::fromSystem())
+    : QObject(parent), m_memoryBudget(MemoryBudget::fromSystem()),
+      m_link(std::min(TSerialDelivery::QueueLimit, m_memoryBudget.linkQueueShare()),
+             std::min(TTcpClient::DefaultQueueLimit, m_memoryBudget.linkQueueShare()), this)
 {
     m_link.setReconnects([this] { return isAutoReconnect(); });
     connectLinkEvents();

@@ -233,6 +233,8 @@ private:
     ConfigFile m_config;
     TTarvelParser m_parser;
     DatagramBatchBuilder m_cut;
+    // Before the link, whose queue takes a share of it.
+    MemoryBudget m_memoryBudget;
     TLink m_link;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;
@@ -243,7 +245,6 @@ private:
     bool m_opening = false;
     // Live bytes of the direction were handed over since the opening began.
     std::array<bool, 2> m_liveWhileOpening{};
-    MemoryBudget m_memoryBudget;
     bool m_memoryExhausted = false;
     qsizetype m_takenSinceMemoryCheck = 0;
 };

@@ -3,6 +3,7 @@
 #include "session/terminalsession.h"
 #include "sessionlinks.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -118,8 +119,9 @@ private slots:
               "a clear");
 #endif
         constexpr qint64 Budget = 40 * 1000 * 1000;
-        qputenv(MemoryBudget::EnvironmentVariable,
-                QByteArray::number(qulonglong((MemoryBudget::residentBytes() + Budget) / 1000000)));
+        const qulonglong budgetMegabytes = (MemoryBudget::residentBytes() + Budget) / 1000000;
+        const std::size_t budgetLimit = budgetMegabytes * 1000000;
+        qputenv(MemoryBudget::EnvironmentVariable, QByteArray::number(budgetMegabytes));
         TcpLinkedSession linked;
         const bool opened = linked.open();
         qunsetenv(MemoryBudget::EnvironmentVariable);
@@ -136,11 +138,17 @@ private slots:
         const QByteArray line = QByteArray(999, 'x').insert(1, "L") + '\r';
         const QByteArray chunk = line.repeated(1000);
         qint64 sent = 0;
+        // Sends until the total, or until the link has held the peer back
+        // for a second.
         const auto send = [&](qint64 total, bool untilExhausted) {
-            while (sent < total && !(untilExhausted && !exhausted.isEmpty())) {
+            QElapsedTimer heldBack;
+            heldBack.start();
+            while (sent < total && !(untilExhausted && !exhausted.isEmpty()) &&
+                   heldBack.elapsed() < 1000) {
                 if (linked.peer->bytesToWrite() < 4 * chunk.size()) {
                     linked.peer->write(chunk);
                     sent += chunk.size();
+                    heldBack.restart();
                 } else {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 }
@@ -149,10 +157,14 @@ private slots:
         send(3 * Budget, true);
         QTRY_COMPARE(exhausted.size(), 1);
         QVERIFY(session.isMemoryExhausted());
-        // The peer goes on: its bytes wait in the link's queue, far beyond
-        // the budget, and must not keep it exceeded once the log is cleared.
+        // The peer goes on: its bytes wait in the link's queue, which takes
+        // a share of the budget and then holds the peer back, so that the
+        // program, queue included, stays within the budget. The queue must
+        // not keep the budget exceeded once the log is cleared.
         send(sent + 2 * Budget, false);
-        QTRY_COMPARE(qint64(session.tcpClient().bytesRead()), sent);
+        QVERIFY(qint64(session.tcpClient().bytesRead()) > taken);
+        QCOMPARE_LT(qint64(session.tcpClient().bytesRead()), sent);
+        QCOMPARE_LT(MemoryBudget::residentBytes(), budgetLimit + 10'000'000);
         const qint64 takenWhenFull = taken;
         QTest::qWait(100);
         QCOMPARE(taken, takenWhenFull);
