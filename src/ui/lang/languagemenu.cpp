@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -132,16 +133,35 @@ void BuildLanguageMenu(QMenu *mimLng, const QString &pattern)
         const TLanguageItem *item = language.languageAt(i);
         QAction *entry = mimLng->addAction(item->displayName());
         entry->setData(i);
+        entry->setCheckable(true);
         LoadLngBitmatp(item->flag(), entry);
         QObject::connect(entry, &QAction::triggered, entry, [entry] { mimLngClick(entry); });
     }
     mimLng->setTitle(mimLng->actions().isEmpty() ? QString() : QStringLiteral("language"));
+    TickCurrentLanguage(mimLng);
+}
+
+void TickCurrentLanguage(QMenu *mimLng)
+{
+    const TLanguage &language = Language();
+    for (QAction *entry : mimLng->actions()) {
+        bool isIndex = false;
+        const TLanguageItem *item = language.languageAt(entry->data().toLongLong(&isIndex));
+        entry->setChecked(isIndex && item && !language.GetLanguageFileName().isEmpty() &&
+                          item->fileName() == language.GetLanguageFileName());
+    }
 }
 
 void mimLngClick(const QAction *entry)
 {
     if (!entry)
         return;
+    auto *menu = qobject_cast<QMenu *>(entry->parent());
+    // The click ticked the entry, whether its file loads or not.
+    const auto tick = qScopeGuard([menu] {
+        if (menu)
+            TickCurrentLanguage(menu);
+    });
     bool isIndex = false;
     const qsizetype index = entry->data().toLongLong(&isIndex);
     const TLanguageItem *item = isIndex ? Language().languageAt(index) : nullptr;
@@ -149,7 +169,6 @@ void mimLngClick(const QAction *entry)
         return;
     const QString fileName = item->fileName();
     // Errors are shown over the window whose menu bar holds the menu.
-    const auto *menu = qobject_cast<const QMenu *>(entry->parent());
     QWidget *parent = menu && menu->parentWidget() ? menu->parentWidget()->window() : nullptr;
     RunReportingErrors(parent, [&fileName] { Language().LoadLanguageFile(fileName); });
 }

@@ -24,6 +24,9 @@ class QMenu;
 // the text from then on.
 void BuildLanguageMenu(QMenu *mimLng, const QString &pattern = LanguageFilePattern());
 
+// Ticks the entry of the language file in use, and only that one.
+void TickCurrentLanguage(QMenu *mimLng);
+
 // A language entry was chosen: loads the file of the translator's list item
 // at the entry's index, reporting any error in a message box. An index out
 // of the list does nothing.

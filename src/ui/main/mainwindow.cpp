@@ -221,6 +221,7 @@ void TfMainTarvelTerm::connectTranslator()
             [this](const QString &languageName, const QString &flagName) {
                 mimLng->setTitle(languageName);
                 LoadLngBitmatp(flagName, mimLng);
+                TickCurrentLanguage(mimLng);
                 mimLng->menuAction()->setVisible(true);
                 mimAbout->setVisible(true);
                 RightJustifyMenuItems();

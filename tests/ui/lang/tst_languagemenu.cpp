@@ -179,11 +179,16 @@ private slots:
         QVERIFY(bar->actionGeometry(menu->menuAction()).width() >=
                 FlagWidth + bar->fontMetrics().horizontalAdvance(u"Alpha"_s));
 
+        QVERIFY(entry(u"Alpha"_s)->isChecked());
+
         entry(u"Delta"_s)->trigger();
         QCOMPARE(SendCaption(*m_window), u"Delta send"_s);
         QCOMPARE(menu->title(), u"Delta"_s);
         QVERIFY(menu->icon().isNull());
         QVERIFY(m_messages.isEmpty());
+        // The language in use is ticked, and only it.
+        QVERIFY(entry(u"Delta"_s)->isChecked());
+        QVERIFY(!entry(u"Alpha"_s)->isChecked());
     }
 
     void entryWhoseFileIsGone_data()
@@ -224,6 +229,9 @@ private slots:
         QCOMPARE(Language().GetLanguageFileName(), alpha);
         QCOMPARE(SendCaption(*m_window), u"Alpha send"_s);
         QCOMPARE(menu->title(), u"Alpha"_s);
+        // The entry that failed is not left ticked.
+        QVERIFY(entry(u"Alpha"_s)->isChecked());
+        QVERIFY(!entry(u"Delta"_s)->isChecked());
     }
 
     // The program starts again in the language chosen before it closed.

@@ -29,9 +29,13 @@ private slots:
         QTest::newRow("Czech") << QStringList{"cs-CZ"} << "cs";
         QTest::newRow("underscore form") << QStringList{"cs_CZ"} << "cs";
         QTest::newRow("first with a file wins") << QStringList{"de-DE", "cs", "en"} << "cs";
-        QTest::newRow("no file") << QStringList{"de-DE", "fr"} << QString();
+        // A language without a file of its own falls back on English; only
+        // the C and POSIX locales keep the built-in texts.
+        QTest::newRow("no file") << QStringList{"de-DE", "fr"} << "en";
+        QTest::newRow("Polish") << QStringList{"pl-PL"} << "en";
         QTest::newRow("none") << QStringList{} << QString();
         QTest::newRow("C locale") << QStringList{"C"} << QString();
+        QTest::newRow("POSIX locale") << QStringList{"POSIX"} << QString();
     }
     void pick()
     {
