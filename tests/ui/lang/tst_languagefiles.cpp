@@ -319,8 +319,9 @@ QStringList ClippedCaptions(QWidget *window)
 }
 
 // Texts that English writes as the program's Czech windows do. The About
-// window shows the maker as the program builds it, in every language. The
-// find bar's signs and the protocol's names are the same in both.
+// window shows the maker and the licence as the program builds them, in every
+// language. The find bar's signs and the protocol's names are the same in
+// both.
 const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"+<CR>"_s,
                                 u"MoveUp"_s,
@@ -343,6 +344,7 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 TfAbout::MakerName(),
                                 TfAbout::MakerMail(),
                                 QUrl(TfAbout::MakerWeb()).host(),
+                                TfAbout::LicenceNotice(),
                                 u"<"_s,
                                 u">"_s,
                                 u"×"_s,
