@@ -342,6 +342,24 @@ QString HistoryDisplayText(const pugi::xml_node &node)
     return QStringLiteral("Unknown");
 }
 
+QString LinkText(const ConnectionSettings &settings)
+{
+    switch (settings.kind) {
+    case Kind::Serial:
+        return QStringLiteral("COM%1: %2,%3,%4,%5")
+            .arg(settings.comNumber)
+            .arg(settings.baudRate ? QString::number(*settings.baudRate) : QString())
+            .arg(ParityLetter(settings.parity))
+            .arg(settings.dataBits)
+            .arg(StopBitsItems.at(int(settings.stopBits)));
+    case Kind::Tcp:
+        return settings.address + u':' + QString::number(settings.tcpPort.value_or(-1));
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Unknown");
+}
+
 TNodeHistoryObject MakeHistoryEntry(const pugi::xml_node &node)
 {
     TNodeHistoryObject entry{ReadTime(node), HistoryDisplayText(node), ReadConnection(node)};

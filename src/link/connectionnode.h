@@ -160,6 +160,9 @@ void RequireNumbers(const ConnectionSettings &settings);
 
 // The line of the history list for a node.
 [[nodiscard]] QString HistoryDisplayText(const pugi::xml_node &node);
+// The settings as the history shows a node: "COM5: 19200,N,8,1" or
+// "127.0.0.1:502".
+[[nodiscard]] QString LinkText(const ConnectionSettings &settings);
 
 // One entry of the connection history, as the dialog shows it.
 struct TNodeHistoryObject

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 THeadlessRecorder::THeadlessRecorder(const RecorderSettings &settings, FILE *statusStream,
                                      QObject *parent)
@@ -39,6 +40,13 @@ void THeadlessRecorder::connectLink()
 void THeadlessRecorder::Start()
 {
     m_recorder.Start(m_settings.fileName, m_settings.sizeLimit);
+    // The first status comes after StatusIntervalMs: until then the user
+    // sees what runs and how to end it.
+    std::fputs(qPrintable(QStringLiteral("Recording %1 to %2; Ctrl+C stops.\n")
+                              .arg(Connection::LinkText(m_settings.link),
+                                   QFileInfo(m_settings.fileName).absoluteFilePath())),
+               m_statusStream);
+    std::fflush(m_statusStream);
     m_statusTimer.start();
     try {
         m_link.open(m_settings.link);

@@ -288,7 +288,15 @@ private slots:
         RecorderProcess recorder(
             {u"--record"_s, path, u"--tcp"_s, u"127.0.0.1:%1"_s.arg(server.serverPort())});
         QVERIFY(recorder.waitStarted());
-        QVERIFY(server.waitForNewConnection(5000));
+        // At once, not with the first status ten seconds later, the user
+        // sees what is recorded where, and how to stop it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.errors().startsWith(
+                u"Recording 127.0.0.1:%1 to %2; Ctrl+C stops.\n"_s.arg(server.serverPort())
+                    .arg(path)
+                    .toUtf8()),
+            3000);
+        QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(5000));
         QTcpSocket *first = server.nextPendingConnection();
         first->write("HELLO\rABCDEF");
         QVERIFY(first->waitForBytesWritten(2000));
