@@ -355,8 +355,21 @@ void TTerminalSession::ToggleLink()
         Connect();
 }
 
+// While a lost link is waited for, bytes to send would reach no device:
+// they are neither written nor logged as sent. With no link at all, sending
+// logs the bytes as it always did.
+bool TTerminalSession::refusesSending()
+{
+    if (!isReconnecting() || isLinkOpen())
+        return false;
+    emit notSentLinkLost();
+    return true;
+}
+
 void TTerminalSession::SendData(QByteArrayView data, bool force)
 {
+    if (refusesSending())
+        return;
     if (!m_link.write(data))
         emit sendRefused(m_link.tcpClient().unsentBytes());
     handOver(data, Direction::Tx, force, QDateTime::currentMSecsSinceEpoch());
@@ -369,6 +382,8 @@ void TTerminalSession::SendLine(const QString &line)
 
 void TTerminalSession::SendLineBytes(QByteArrayView bytes)
 {
+    if (refusesSending())
+        return;
     FlushReceived();
     SendData(bytes, true);
 }
@@ -392,6 +407,8 @@ void TTerminalSession::TakeInjectedMessage(QByteArrayView message)
 
 void TTerminalSession::takeInjected(QByteArrayView bytes, Direction direction)
 {
+    if (direction == Direction::Tx && refusesSending())
+        return;
     handOver(bytes, direction, true, QDateTime::currentMSecsSinceEpoch());
     watchMemory(bytes.size());
 }

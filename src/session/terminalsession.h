@@ -95,7 +95,8 @@ public:
     [[nodiscard]] bool isReconnecting() const { return m_link.isReconnecting(); }
     [[nodiscard]] TReconnector &reconnector() { return m_link.reconnector(); }
 
-    // Writes bytes to the open link, if any, and logs them as sent.
+    // Writes bytes to the open link, if any, and logs them as sent; while a
+    // lost link is waited for, does neither (see notSentLinkLost).
     void SendData(QByteArrayView data, bool force);
     // The send line: pending received bytes are flushed first, then the
     // line's bytes in brace notation go out as one datagram.
@@ -194,6 +195,9 @@ signals:
     // The TCP peer does not take what is sent: the bytes were not written
     // to the link; `unsentBytes` still wait for it.
     void sendRefused(qint64 unsentBytes);
+    // Bytes to send came while a lost link is waited for: they were
+    // neither written nor logged as sent.
+    void notSentLinkLost();
 
 private:
     // What came in while memory was used up, in order.
@@ -229,6 +233,7 @@ private:
     void takeReceived(const QByteArray &bytes, qint64 time);
     void endReceivedDatagram();
     void openConnection(const pugi::xml_node &node, bool waitIfMissing);
+    [[nodiscard]] bool refusesSending();
 
     ConfigFile m_config;
     TTarvelParser m_parser;

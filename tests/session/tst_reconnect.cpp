@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -302,6 +303,31 @@ private slots:
         QTRY_COMPARE(closed.size(), closedBefore + 1);
         QVERIFY(!session.isReconnecting());
         QVERIFY(scheduled.isEmpty());
+    }
+
+    // While a lost link is waited for, no sender's bytes are logged as sent
+    // (they would reach no device), and each is told; received bytes go on
+    // being taken. With no link at all, sending logs as it always did.
+    void nothingIsLoggedAsSentWhileTheLinkIsLost()
+    {
+        PtyPair pair;
+        QVERIFY(pair.waitReady());
+        CapturedSession session;
+        QSignalSpy notSent(&session, &TTerminalSession::notSentLinkLost);
+        session.SendLine(u"A\r"_s);
+        QCOMPARE(SessionRows(session), QStringList{"Tx 410D invalid"});
+        QVERIFY(notSent.isEmpty());
+
+        session.OpenConnection(SerialNode(session));
+        QVERIFY(session.isLinkOpen());
+        pair.end();
+        QTRY_VERIFY(session.isReconnecting());
+        session.SendLine(u"B\r"_s);
+        session.SendData(Frame, false);
+        session.TakeInjectedMessage(QByteArray(1, '\2') + "C");
+        session.TakeInjectedMessage(QByteArray(1, '\1') + "D");
+        QCOMPARE(notSent.size(), 3);
+        QCOMPARE(SessionRows(session), (QStringList{"Tx 410D invalid", "Rx 44 invalid"}));
     }
 
     // A link lost and waited for when the program ends is taken up again at

@@ -42,7 +42,8 @@ const QList<MessageKey> &MessageKeys()
                                         RecordingFailed,
                                         RecordingStatus,
                                         RecordingSizeLimit,
-                                        DamagedTailDropped};
+                                        DamagedTailDropped,
+                                        NotSentLinkLost};
     return keys;
 }
 

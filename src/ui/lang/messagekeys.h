@@ -106,6 +106,8 @@ inline constexpr MessageKey RecordingSizeLimit{
 // %d stands for the bytes left out.
 inline constexpr MessageKey DamagedTailDropped{
     u"DamagedTailDropped", u"Konec souboru byl poškozen: posledních %d bajtů bylo vynecháno."};
+inline constexpr MessageKey NotSentLinkLost{u"NotSentLinkLost",
+                                            u"Neodesláno: zařízení není připojeno"};
 } // namespace Messages
 
 // Every message above, in that order.

@@ -166,6 +166,8 @@ void TLinkCommands::connectMemoryEvents()
         Qt::QueuedConnection);
     connect(&m_session, &Session::memoryRecovered, this,
             [this] { emit statusText(GetText(Messages::MemoryRecovered)); });
+    connect(&m_session, &Session::notSentLinkLost, this,
+            [this] { emit statusText(GetText(Messages::NotSentLinkLost)); });
     connect(
         &m_session, &Session::sendRefused, this,
         [this](qint64 unsentBytes) {
