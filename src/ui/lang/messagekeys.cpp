@@ -43,7 +43,8 @@ const QList<MessageKey> &MessageKeys()
                                         RecordingStatus,
                                         RecordingSizeLimit,
                                         DamagedTailDropped,
-                                        NotSentLinkLost};
+                                        NotSentLinkLost,
+                                        FilterNote};
     return keys;
 }
 

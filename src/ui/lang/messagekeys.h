@@ -106,6 +106,8 @@ inline constexpr MessageKey RecordingSizeLimit{
 // %d stands for the bytes left out.
 inline constexpr MessageKey DamagedTailDropped{
     u"DamagedTailDropped", u"Konec souboru byl poškozen: posledních %d bajtů bylo vynecháno."};
+// The rows a filter shows, of all the log's rows.
+inline constexpr MessageKey FilterNote{u"FilterNote", u"filtr: %d z %d řádků"};
 inline constexpr MessageKey NotSentLinkLost{u"NotSentLinkLost",
                                             u"Neodesláno: zařízení není připojeno"};
 } // namespace Messages

@@ -229,6 +229,23 @@ void TLogFindBar::applyFilter()
         m_log->setFilter(wanted);
 }
 
+void TLogFindBar::clearFilter()
+{
+    {
+        const QSignalBlocker blockers[] = {
+            QSignalBlocker(cbFilterRx),    QSignalBlocker(cbFilterTx),
+            QSignalBlocker(cbFilterValid), QSignalBlocker(cbFilterInvalid),
+            QSignalBlocker(eFilterAdr),    QSignalBlocker(eFilterSig),
+            QSignalBlocker(eFilterInst),   QSignalBlocker(cbFilterContains)};
+        for (QCheckBox *box : {cbFilterRx, cbFilterTx, cbFilterValid, cbFilterInvalid})
+            box->setChecked(true);
+        for (QLineEdit *field : {eFilterAdr, eFilterSig, eFilterInst})
+            field->clear();
+        cbFilterContains->setChecked(false);
+    }
+    applyFilter();
+}
+
 void TLogFindBar::findAgain(bool forward)
 {
     // With nothing to find the bar opens to ask for it; otherwise it shows

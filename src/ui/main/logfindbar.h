@@ -57,6 +57,8 @@ public:
     [[nodiscard]] bool isCounting() const { return m_countTimer.isActive(); }
     // The filter the bar's controls stand for.
     [[nodiscard]] DatagramFilter filter() const;
+    // Sets the controls to let every row through, and filters at once.
+    void clearFilter();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -9,6 +9,7 @@
 #include "core/repeatsender.h"
 #include "core/xmlattribute.h"
 #include "link/connectionnode.h"
+#include "logfilternote.h"
 #include "logfindbar.h"
 #include "recordcommands.h"
 #include "rxbufferbox.h"
@@ -297,8 +298,11 @@ void TfMainTarvelTerm::buildLogArea()
     layout->setSpacing(0);
     vstTerminal = new TTerminalLogView(m_capture->store(), area);
     layout->addWidget(vstTerminal, 1);
+    auto *filterNote = new TLogFilterNote(vstTerminal, area);
+    layout->addWidget(filterNote);
     pFind = new TLogFindBar(vstTerminal, area);
     layout->addWidget(pFind);
+    connect(filterNote, &TLogFilterNote::clearRequested, pFind, &TLogFindBar::clearFilter);
     addActions({pFind->aFind, pFind->aFindNext, pFind->aFindPrevious});
 }
 

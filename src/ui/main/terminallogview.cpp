@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -268,6 +269,7 @@ void TTerminalLogView::AddPacketRow()
 {
     if (m_rows.size() <= rowCount())
         return;
+    const auto announce = qScopeGuard([this] { emit rowsAppended(); });
     // An empty log follows the traffic as if its last row were focused;
     // under a filter, the last shown row.
     const bool lastRowFocused =

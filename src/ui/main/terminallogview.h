@@ -122,6 +122,8 @@ signals:
     void shownRowsChanged();
     // Shown rows were added after the last ones.
     void shownRowsAdded();
+    // Rows were taken in, shown or not.
+    void rowsAppended();
     // The user (or a search) focused another row.
     void focusedRowChanged();
 

@@ -1,5 +1,6 @@
 // The log's find bar, filter, selection and copying, on real widgets.
 
+#include "ui/main/logfilternote.h"
 #include "ui/main/logfindbar.h"
 #include "ui/main/terminallogview.h"
 
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -30,13 +32,16 @@ struct FindFixture
     std::shared_ptr<DatagramStore> store = std::make_shared<DatagramStore>();
     QWidget window;
     TTerminalLogView *view = new TTerminalLogView(store, &window);
+    TLogFilterNote *note = new TLogFilterNote(view, &window);
     TLogFindBar *bar = new TLogFindBar(view, &window);
 
     FindFixture()
     {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(view, 1);
+        layout->addWidget(note);
         layout->addWidget(bar);
+        QObject::connect(note, &TLogFilterNote::clearRequested, bar, &TLogFindBar::clearFilter);
         window.addActions({bar->aFind, bar->aFindNext, bar->aFindPrevious});
         window.resize(700, 400);
         window.show();
@@ -246,6 +251,35 @@ private slots:
         log.add(Direction::Rx, QByteArray::fromHex("2A6100080102231481079F0D"));
         const qint64 last = qint64(log.view->shownRows().rowAt(log.view->shownRowCount() - 1));
         QCOMPARE(log.view->focusedRow(), last);
+    }
+
+    // While a filter hides rows, the log says how many of how many it shows,
+    // also with the bar closed and as rows come; one click clears every
+    // control of the filter and shows every row again.
+    void filterNoteTellsAndClears()
+    {
+        FindFixture log;
+        fill(log);
+        QVERIFY(log.note->isHidden());
+        log.bar->openBar();
+        log.child<QCheckBox>("cbFilterRx")->setChecked(false);
+        log.child<QLineEdit>("eFilterAdr")->setText(u"1"_s);
+        QTRY_COMPARE(log.shownRows(), QList<qint64>{4});
+        QTest::keyClick(log.child<QLineEdit>("eFind"), Qt::Key_Escape);
+        QVERIFY(log.bar->isHidden());
+        QVERIFY(log.note->isVisible());
+        QCOMPARE(log.note->noteText(), u"filtr: 1 z 5 řádků"_s);
+        for (int i = 0; i < 2340; ++i)
+            log.store->append(Direction::Rx, "AT\r", false, Datagram::NoTime);
+        log.view->AddPacketRow();
+        QCOMPARE(log.note->noteText(), u"filtr: 1 z 2\u00A0345 řádků"_s);
+
+        QTest::mouseClick(log.child<QToolButton>("bClearFilter"), Qt::LeftButton);
+        QCOMPARE(log.view->shownRowCount(), 2345u);
+        QVERIFY(log.note->isHidden());
+        QVERIFY(log.bar->filter().isEmpty());
+        QVERIFY(log.child<QCheckBox>("cbFilterRx")->isChecked());
+        QVERIFY(log.child<QLineEdit>("eFilterAdr")->text().isEmpty());
     }
 
     // Typing a value filters the capture once, when the typing pauses, not
