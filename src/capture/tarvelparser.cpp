@@ -8,8 +8,6 @@
 
 namespace {
 constexpr char CarriageReturn = 13;
-// Buffers shorter than this are never cut: they wait for more bytes.
-constexpr qsizetype MinimumCutLength = 5;
 constexpr qsizetype KeptCapacity = 1 << 20;
 
 bool isThermometerLine(QByteArrayView b, qsizetype crPosition)
@@ -89,6 +87,23 @@ TTarvelParser::Cut TTarvelParser::cutStep(PendingBuffer &buffer)
     if (cr >= 0 && isThermometerLine(b, cr))
         return Cut{cr + 1, true};
     return {};
+}
+
+// The rules in the order cutStep() tries them; a thermometer line ends in
+// a CR as any line does, and the frame rule tries it too.
+PendingWait TTarvelParser::WaitingFor(QByteArrayView pending)
+{
+    using Kind = PendingWait::Kind;
+    if (pending.isEmpty())
+        return {};
+    if (pending.size() < MinimumCutLength)
+        return {Kind::MoreBytes};
+    const auto second = static_cast<quint8>(pending[Frame97::FormatOffset]);
+    if (second == 0)
+        return {Kind::NoRule};
+    if (second < Frame97::Format)
+        return {Kind::EndOfLine};
+    return {Kind::Frame, Frame97::LengthField(pending) + Frame97::HeaderLength};
 }
 
 void TTarvelParser::cutOff(PendingBuffer &buffer, Direction direction, Cut cut, qint64 time,

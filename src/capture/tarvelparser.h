@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datagrambatch.h"
+#include "pendingwait.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,12 @@
 class TTarvelParser
 {
 public:
+    // Buffers shorter than this are never cut: they wait for more bytes.
+    static constexpr qsizetype MinimumCutLength = 5;
+
+    // What the bytes, the whole pending buffer of a direction, wait for.
+    [[nodiscard]] static PendingWait WaitingFor(QByteArrayView pending);
+
     // Hands bytes of one direction over and appends the datagrams cut to
     // `cut`. Every datagram cut is stamped with the time of the hand-over
     // that completed it: now, or the time given (Datagram::NoTime for none).

@@ -28,6 +28,11 @@ TTerminalSession::TTerminalSession(QObject *parent)
 {
     m_link.setReconnects([this] { return isAutoReconnect(); });
     connectLinkEvents();
+    m_pendingFlush.setSingleShot(true);
+    connect(&m_pendingFlush, &QTimer::timeout, this, [this] {
+        if (!pending(Direction::Rx).isEmpty())
+            FlushReceived();
+    });
 }
 
 TTerminalSession::~TTerminalSession() = default;
@@ -100,6 +105,8 @@ void TTerminalSession::takeReceived(const QByteArray &bytes, qint64 time)
 void TTerminalSession::handOverReceived(const QByteArray &bytes, qint64 time)
 {
     handOver(bytes, Direction::Rx, false, time);
+    if (m_flushGapMs > 0 && !pending(Direction::Rx).isEmpty())
+        m_pendingFlush.start(m_flushGapMs);
     emit received(bytes.size());
     watchMemory(bytes.size());
 }
@@ -122,6 +129,39 @@ void TTerminalSession::handOver(QByteArrayView data, Direction direction, bool f
     if (m_parser.pendingOffset(direction) != offsetBefore ||
         m_parser.pending(direction).size() != sizeBefore)
         emit pendingChanged(direction);
+}
+
+PendingWait TTerminalSession::waitingFor(Direction direction) const
+{
+    return TTarvelParser::WaitingFor(pending(direction));
+}
+
+namespace {
+constexpr const char *PendingFlushElement = "pendingflush";
+
+// 0 (off), or a gap within the bounds.
+int flushGap(int gapMs)
+{
+    return gapMs <= 0 ? 0
+                      : std::clamp(gapMs, TTerminalSession::MinFlushGapMs,
+                                   TTerminalSession::MaxFlushGapMs);
+}
+} // namespace
+
+void TTerminalSession::setPendingFlushGapMs(int gapMs)
+{
+    m_flushGapMs = flushGap(gapMs);
+    if (m_flushGapMs == 0)
+        m_pendingFlush.stop();
+    WriteAttribute(m_config.child(PendingFlushElement), "gapMs", m_flushGapMs);
+    SaveConfig();
+}
+
+// A value that is no number leaves the option off.
+void TTerminalSession::RestorePendingFlush()
+{
+    const pugi::xml_node element = m_config.root().child(PendingFlushElement);
+    m_flushGapMs = flushGap(element.attribute("gapMs").as_int(0));
 }
 
 QByteArrayView TTerminalSession::pending(Direction direction) const

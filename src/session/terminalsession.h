@@ -6,6 +6,7 @@
 #include "link/link.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <pugixml.hpp>
 
@@ -118,6 +119,18 @@ public:
     // is valid until the next hand-over.
     [[nodiscard]] QByteArrayView pending(Direction direction) const;
     [[nodiscard]] quint64 pendingOffset(Direction direction) const;
+    // What they wait for, by the rules that cut them.
+    [[nodiscard]] PendingWait waitingFor(Direction direction) const;
+
+    // Received bytes that wait longer than the gap with no new byte become a
+    // datagram of their own, as FlushReceived() makes one; a gap of 0
+    // switches this off, as it is by default. Kept in config.xml, which is
+    // saved at once; RestorePendingFlush() takes it up after loading.
+    static constexpr int MinFlushGapMs = 10;
+    static constexpr int MaxFlushGapMs = 10000;
+    [[nodiscard]] int pendingFlushGapMs() const { return m_flushGapMs; }
+    void setPendingFlushGapMs(int gapMs);
+    void RestorePendingFlush();
 
     // Opening a capture file. The file's datagrams are cut again apart from
     // the traffic (see CaptureFileLoader), which goes on meanwhile and is
@@ -241,6 +254,8 @@ private:
     // Before the link, whose queue takes a share of it.
     MemoryBudget m_memoryBudget;
     TLink m_link;
+    QTimer m_pendingFlush;
+    int m_flushGapMs = 0;
     pugi::xml_node CurrentConnection;
     TInjectionServer *m_injectionServer = nullptr;
     // A link is open, so its end cuts what is pending.

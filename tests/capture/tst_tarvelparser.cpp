@@ -8,6 +8,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(PendingWait)
+
 namespace {
 
 // The worked example frame: 2A 61 00 08 01 02 23 14 81 07 AA 0D.
@@ -167,6 +169,33 @@ private slots:
 
     // The largest length field: 65535 + 4 bytes make one frame once they are
     // all there, and the frame rule does not fail on it.
+    // What waiting bytes wait for, by the rule that will cut them: a
+    // lower-case line such as "hello world" is taken for a frame of the
+    // length its bytes 2-3 read.
+    void whatPendingBytesWaitFor_data()
+    {
+        using Kind = PendingWait::Kind;
+        QTest::addColumn<QByteArray>("pending");
+        QTest::addColumn<PendingWait>("waiting");
+        QTest::newRow("nothing") << QByteArray() << PendingWait{};
+        QTest::newRow("four bytes") << QByteArray("*a\0\x08", 4) << PendingWait{Kind::MoreBytes};
+        QTest::newRow("upper-case line") << QByteArray("AB12 temp") << PendingWait{Kind::EndOfLine};
+        QTest::newRow("thermometer line") << QByteArray("+025.3") << PendingWait{Kind::EndOfLine};
+        QTest::newRow("frame") << Frame.first(6) << PendingWait{Kind::Frame, 12};
+        QTest::newRow("lower-case line")
+            << QByteArray("hello world") << PendingWait{Kind::Frame, 27760};
+        QTest::newRow("second byte 0") << QByteArray("A\0BCDE", 6) << PendingWait{Kind::NoRule};
+    }
+    void whatPendingBytesWaitFor()
+    {
+        QFETCH(QByteArray, pending);
+        QFETCH(PendingWait, waiting);
+        Recorder recorder;
+        recorder.parser.ProcessData(pending, Direction::Rx, false, recorder.cut);
+        QCOMPARE(recorder.parser.pending(Direction::Rx), QByteArrayView(pending));
+        QCOMPARE(TTarvelParser::WaitingFor(recorder.parser.pending(Direction::Rx)), waiting);
+    }
+
     void largestLengthFieldWaitsAndCuts()
     {
         TTarvelParser parser;

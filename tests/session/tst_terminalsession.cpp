@@ -190,6 +190,39 @@ private slots:
         QFile::remove("config.xml");
     }
 
+    // Received bytes that wait longer than the gap with no new byte become a
+    // datagram, as Move Up makes one; off by default, and remembered.
+    void waitingBytesAreFlushedAfterAPause()
+    {
+        TcpLinkedSession linked;
+        QVERIFY(linked.open());
+        CapturedSession &session = *linked.session;
+        QCOMPARE(session.pendingFlushGapMs(), 0);
+        linked.peer->write("hello world\r");
+        QTRY_COMPARE(session.pending(Direction::Rx).size(), 12);
+        QTest::qWait(100);
+        QVERIFY(SessionRows(session).isEmpty());
+
+        session.setPendingFlushGapMs(1);
+        QCOMPARE(session.pendingFlushGapMs(), TTerminalSession::MinFlushGapMs);
+        session.setPendingFlushGapMs(300);
+        linked.peer->write("hi");
+        QTRY_COMPARE(session.pending(Direction::Rx).size(), 14);
+        QTest::qWait(150);
+        // A new byte starts the gap again.
+        linked.peer->write("!");
+        QTest::qWait(200);
+        QVERIFY(SessionRows(session).isEmpty());
+        QTRY_COMPARE(SessionRows(session),
+                     QStringList{"Rx 68656C6C6F20776F726C640D686921 invalid"});
+
+        TTerminalSession next;
+        QCOMPARE(next.config().load(), ConfigFile::LoadResult::Loaded);
+        next.RestorePendingFlush();
+        QCOMPARE(next.pendingFlushGapMs(), 300);
+        QFile::remove("config.xml");
+    }
+
     // A peer that does not read: bytes that would pass the limit of those
     // waiting for it are not written to the link, and that is reported.
     void sendingToAPeerThatDoesNotReadIsBounded()

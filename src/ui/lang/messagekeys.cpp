@@ -44,7 +44,12 @@ const QList<MessageKey> &MessageKeys()
                                         RecordingSizeLimit,
                                         DamagedTailDropped,
                                         NotSentLinkLost,
-                                        FilterNote};
+                                        FilterNote,
+                                        WaitMoreBytes,
+                                        WaitEndOfLine,
+                                        WaitFrame,
+                                        WaitNoRule,
+                                        FlushGapPrompt};
     return keys;
 }
 

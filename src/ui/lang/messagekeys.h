@@ -106,6 +106,19 @@ inline constexpr MessageKey RecordingSizeLimit{
 // %d stands for the bytes left out.
 inline constexpr MessageKey DamagedTailDropped{
     u"DamagedTailDropped", u"Konec souboru byl poškozen: posledních %d bajtů bylo vynecháno."};
+// What the received bytes that wait are waiting for; %s stands for a
+// frame's length in bytes.
+inline constexpr MessageKey WaitMoreBytes{
+    u"WaitMoreBytes", u"čeká na další bajty (pravidla řežou od 5 bajtů) — Move Up je přesune do "
+                      u"záznamu"};
+inline constexpr MessageKey WaitEndOfLine{
+    u"WaitEndOfLine", u"čeká na konec řádku (CR) — Move Up jej přesune do záznamu"};
+inline constexpr MessageKey WaitFrame{u"WaitFrame",
+                                      u"čeká na rámec %s B — Move Up jej přesune do záznamu"};
+inline constexpr MessageKey WaitNoRule{
+    u"WaitNoRule", u"druhý bajt 00 nesplňuje žádné pravidlo — Move Up je přesune do záznamu"};
+inline constexpr MessageKey FlushGapPrompt{
+    u"FlushGapPrompt", u"Čekající bajty vypustit po pauze v ms (10 až 10 000):"};
 // The rows a filter shows, of all the log's rows.
 inline constexpr MessageKey FilterNote{u"FilterNote", u"filtr: %d z %d řádků"};
 inline constexpr MessageKey NotSentLinkLost{u"NotSentLinkLost",

@@ -35,10 +35,13 @@
 #include "ui/tools/formposutils.h"
 #include "ui/tools/toolwindows.h"
 #include "ui/tools/windowplacement.h"
+#include "waitingtext.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -162,6 +165,12 @@ void TfMainTarvelTerm::connectParts()
     connect(m_session, &TTerminalSession::pendingChanged, this, [this](Direction direction) {
         if (direction == Direction::Rx)
             eRxBuffer->markChanged();
+    });
+    // Why the bytes wait, told as often as the box redraws them.
+    connect(eRxBuffer, &TRxBufferBox::shownBytesChanged, this, [this] {
+        const QString text = WaitingText(m_session->waitingFor(Direction::Rx));
+        lRxWaiting->setText(text);
+        lRxWaiting->setVisible(!text.isEmpty());
     });
 
     // The editor's packets and the presets are written without force.
@@ -333,6 +342,11 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     eRxBuffer = new TRxBufferBox(bottom);
     eRxBuffer->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(eRxBuffer, 1);
+    lRxWaiting = named(new QLabel(bottom), "lRxWaiting");
+    lRxWaiting->setContentsMargins(4, 0, 4, 0);
+    lRxWaiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    lRxWaiting->hide();
+    layout->addWidget(lRxWaiting);
 
     frame1 = plainPanel("frame1", bottom);
     frame1->setFixedHeight(30);
@@ -368,6 +382,12 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     connect(moveUpItem, &QAction::triggered, this, &TfMainTarvelTerm::pmiMoveUpClick);
     auto *clearItem = named(pmBuffer->addAction(QStringLiteral("Smazat")), "pmiClear");
     connect(clearItem, &QAction::triggered, this, &TfMainTarvelTerm::bClearClick);
+    pmiFlushAfterPause =
+        named(pmBuffer->addAction(QStringLiteral("Vypustit čekající bajty po pauze…")),
+              "pmiFlushAfterPause");
+    pmiFlushAfterPause->setCheckable(true);
+    connect(pmiFlushAfterPause, &QAction::triggered, this,
+            &TfMainTarvelTerm::pmiFlushAfterPauseClick);
     connect(eRxBuffer, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmBuffer->popup(eRxBuffer->mapToGlobal(pos)); });
     return bottom;
@@ -596,6 +616,24 @@ void TfMainTarvelTerm::bRepeatClick()
     m_lineRepeater->start(settings->period, settings->count);
 }
 
+// Ticking asks for the gap; cancelling leaves the option as it was.
+void TfMainTarvelTerm::pmiFlushAfterPauseClick(bool on)
+{
+    int gapMs = 0;
+    if (on) {
+        bool ok = false;
+        const int shown = m_session->pendingFlushGapMs();
+        gapMs = QInputDialog::getInt(this, QApplication::applicationName(),
+                                     GetText(Messages::FlushGapPrompt), shown > 0 ? shown : 500,
+                                     TTerminalSession::MinFlushGapMs,
+                                     TTerminalSession::MaxFlushGapMs, 10, &ok);
+        if (!ok)
+            gapMs = 0;
+    }
+    m_session->setPendingFlushGapMs(gapMs);
+    pmiFlushAfterPause->setChecked(m_session->pendingFlushGapMs() > 0);
+}
+
 void TfMainTarvelTerm::pmiMoveUpClick()
 {
     m_session->FlushReceived();
@@ -662,6 +700,8 @@ void TfMainTarvelTerm::FormShow()
         Edit1->history().loadAndTrim(config().root().child(SendHistory::ElementName));
         m_presets->setPresetsNode(config().child("presets"));
         m_presets->LoadPresets();
+        m_session->RestorePendingFlush();
+        pmiFlushAfterPause->setChecked(m_session->pendingFlushGapMs() > 0);
         reopenLastConnection();
         restoreView(config().root());
         break;

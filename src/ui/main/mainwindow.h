@@ -63,6 +63,7 @@ public:
     void bRepeatClick();
     // Forces the pending received bytes out as one datagram.
     void pmiMoveUpClick();
+    void pmiFlushAfterPauseClick(bool on);
 
     // Panel 0 shows the version; a non-empty message replaces panel 1.
     void SetStatusText(const QString &message);
@@ -173,6 +174,9 @@ private:
     QMenu *mimLng = nullptr;
     QAction *mimAbout = nullptr;
     QMenu *pmBuffer = nullptr;
+    QAction *pmiFlushAfterPause = nullptr;
+    // Under the receive-buffer box: what its bytes wait for.
+    QLabel *lRxWaiting = nullptr;
     QAction *aClose = nullptr;
     QAction *mimViewPresets = nullptr;
     QAction *mimViewPaketT97 = nullptr;

@@ -112,6 +112,7 @@ void TRxBufferBox::refresh()
     m_shownSize = now.bytes.size();
     if (!changed)
         return;
+    emit shownBytesChanged();
     const int top = verticalScrollBar()->value();
     updateScrollRange(true);
     // A scroll redraws the whole view by itself.

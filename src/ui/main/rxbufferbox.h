@@ -46,6 +46,11 @@ public:
     void clear();
 
     [[nodiscard]] QByteArrayView bytes() const { return pending().bytes; }
+    // The bytes shown changed, at a refresh: once a screen frame at most.
+signals:
+    void shownBytesChanged();
+
+public:
     // The text shown: "2A 61 00 ".
     [[nodiscard]] QString text() const;
     // The selected pairs, "61 00"; empty while nothing is selected.

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -109,6 +110,17 @@ private slots:
         window.findChild<QPushButton *>("bMoveUp")->click();
         QCOMPARE(window.rxBufferBox()->text(), QString());
         QCOMPARE(logRows(window).constLast(), QString("Rx 616263 invalid"));
+
+        // Under the box, what the bytes wait for, and how to move them on.
+        auto *waiting = window.findChild<QLabel *>("lRxWaiting");
+        QVERIFY(waiting->isHidden());
+        Receive(window.session(), "hello world");
+        QTRY_COMPARE(waiting->text(),
+                     QString("čeká na rámec 27\u00A0760 B — Move Up jej přesune do záznamu"));
+        QVERIFY(!waiting->isHidden());
+        Receive(window.session(), "\r");
+        window.findChild<QPushButton *>("bMoveUp")->click();
+        QTRY_VERIFY(waiting->isHidden());
 
         // After a clear the box starts afresh, also for bytes of the same count.
         Receive(window.session(), "de");
