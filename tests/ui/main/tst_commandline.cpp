@@ -260,7 +260,11 @@ private slots:
                                  << "tt.lng.en.xml";
         QTest::newRow("Czech") << "cs_CZ"
                                << "tt.lng.cs.xml";
-        QTest::newRow("German: built-in texts") << "de_DE" << QString();
+        // A language without a file of its own starts in English; only the
+        // C locale keeps the built-in texts.
+        QTest::newRow("German: English") << "de_DE"
+                                         << "tt.lng.en.xml";
+        QTest::newRow("C: built-in texts") << "C" << QString();
     }
     void firstStartFollowsTheLocale()
     {
@@ -270,8 +274,9 @@ private slots:
         QProcessEnvironment environment;
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("TARVEL_INJECT_SOCKET", folder.filePath("s.sock"));
-        environment.insert("LANGUAGE", language);
-        environment.insert("LC_ALL", language + ".UTF-8");
+        if (language != u"C")
+            environment.insert("LANGUAGE", language);
+        environment.insert("LC_ALL", language == u"C" ? language : language + ".UTF-8");
         QCOMPARE(
             run({"-C", folder.path(), "--screenshot", folder.filePath("shot.png")}, environment)
                 .exitCode,
