@@ -131,19 +131,76 @@ struct DallasOverflow
 {
 };
 
-void appendDallas(QByteArray &out, QStringView argument)
+// Where the faults of one conversion go. `shown` is what a fault names: the
+// item, or its whole group when it is the only item.
+class FaultSink
+{
+public:
+    FaultSink(QStringView text, QList<NotationFault> &faults, bool beeps)
+        : m_text(text), m_faults(faults), m_beeps(beeps)
+    {}
+
+    // A number that could not be read beeps, unless the text is only being
+    // looked at.
+    void beep() const
+    {
+        if (m_beeps)
+            Beep();
+    }
+
+    void setShown(QStringView shown) { m_shown = shown; }
+    void add(NotationFault::Reason reason, QByteArray sentAs = {})
+    {
+        m_faults.append(
+            {m_shown.data() - m_text.data(), m_shown.size(), reason, std::move(sentAs)});
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_shown;
+    QList<NotationFault> &m_faults;
+    bool m_beeps;
+};
+
+void appendDallas(QByteArray &out, QStringView argument, FaultSink &faults)
 {
     const std::optional<double> value = parseDecimal(argument);
-    if (!value)
+    if (!value) {
+        faults.add(NotationFault::Reason::NotANumber);
         return;
+    }
     const double scaled = std::nearbyint(*value * 32.0);
     if (!(scaled >= double(std::numeric_limits<qint32>::min()) &&
-          scaled <= double(std::numeric_limits<qint32>::max())))
+          scaled <= double(std::numeric_limits<qint32>::max()))) {
+        faults.add(NotationFault::Reason::OutOfRange);
         throw DallasOverflow{};
+    }
     appendBigEndian(out, static_cast<quint32>(static_cast<qint32>(scaled)), 2);
 }
 
-void appendCall(QByteArray &out, QStringView item, qsizetype closeIndex)
+// The bytes a call of the name appends; 0 for no known name.
+int callWidth(const QString &name)
+{
+    if (name == u"BYTE")
+        return 1;
+    if (name == u"WORD")
+        return 2;
+    if (name == u"LONGWORD")
+        return 4;
+    return 0;
+}
+
+// A number; one that is not beeps, is told and counts as 0.
+quint32 itemNumber(QStringView text, int width, FaultSink &faults)
+{
+    if (const std::optional<qint32> value = ReadNumber(text))
+        return static_cast<quint32>(*value);
+    faults.beep();
+    faults.add(NotationFault::Reason::NotANumber, QByteArray(width, '\0'));
+    return static_cast<quint32>(ParseNumberFailed);
+}
+
+void appendCall(QByteArray &out, QStringView item, qsizetype closeIndex, FaultSink &faults)
 {
     const qsizetype openIndex = item.indexOf(u'(');
     const QString name =
@@ -152,44 +209,53 @@ void appendCall(QByteArray &out, QStringView item, qsizetype closeIndex)
     const QStringView argument = item.sliced(argumentStart, closeIndex - argumentStart);
 
     if (name == u"DALLAS") {
-        appendDallas(out, argument);
+        appendDallas(out, argument, faults);
         return;
     }
-    // Evaluated for every name, so a bad argument beeps even under an unknown one.
-    const auto n = static_cast<quint32>(ParseNumber(argument));
-    if (name == u"BYTE")
-        appendBigEndian(out, n, 1);
-    else if (name == u"WORD")
-        appendBigEndian(out, n, 2);
-    else if (name == u"LONGWORD")
-        appendBigEndian(out, n, 4);
+    const int width = callWidth(name);
+    if (width == 0) {
+        // Read all the same, so that a bad argument beeps as under a known name.
+        if (!ReadNumber(argument))
+            faults.beep();
+        faults.add(NotationFault::Reason::UnknownName);
+        return;
+    }
+    appendBigEndian(out, itemNumber(argument, width, faults), width);
 }
 
-void appendItem(QByteArray &out, QStringView item)
+void appendItem(QByteArray &out, QStringView item, FaultSink &faults)
 {
     if (item.isEmpty())
         return;
     const qsizetype closeIndex = item.indexOf(u')');
     const qsizetype openIndex = item.indexOf(u'(');
     if (closeIndex >= 0 && (openIndex < 0 || closeIndex > openIndex))
-        appendCall(out, item, closeIndex);
+        appendCall(out, item, closeIndex, faults);
     else
-        appendBigEndian(out, static_cast<quint32>(ParseNumber(item)), 1);
+        appendBigEndian(out, itemNumber(item, 1, faults), 1);
 }
 
 // The items of a group: the text between "{" and its first "}".
-void appendGroup(QByteArray &out, QStringView group)
+void appendGroup(QByteArray &out, QStringView group, FaultSink &faults)
 {
+    if (!group.contains(u',')) {
+        // A lone item is named with its braces.
+        faults.setShown(QStringView(group.data() - 1, group.size() + 2));
+        appendItem(out, group, faults);
+        return;
+    }
     while (true) {
         const qsizetype comma = group.indexOf(u',');
-        if (comma < 0) {
-            appendItem(out, group);
+        const QStringView item = comma < 0 ? group : group.first(comma);
+        faults.setShown(item);
+        appendItem(out, item, faults);
+        if (comma < 0)
             return;
-        }
-        appendItem(out, group.first(comma));
         group = group.sliced(comma + 1);
     }
 }
+
+QByteArray convert(QStringView text, QList<NotationFault> &faults, bool beeps);
 
 } // namespace
 
@@ -228,6 +294,28 @@ qint32 ParseNumber(QStringView text)
 
 QByteArray TextToBytes(QStringView text)
 {
+    QList<NotationFault> ignored;
+    return TextToBytes(text, ignored);
+}
+
+QByteArray TextToBytes(QStringView text, QList<NotationFault> &faults)
+{
+    return convert(text, faults, true);
+}
+
+QList<NotationFault> NotationFaults(QStringView text)
+{
+    QList<NotationFault> faults;
+    static_cast<void>(convert(text, faults, false));
+    return faults;
+}
+
+namespace {
+
+QByteArray convert(QStringView text, QList<NotationFault> &faults, bool beeps)
+{
+    faults.clear();
+    FaultSink sink(text, faults, beeps);
     QByteArray out;
     out.reserve(text.size());
     const qsizetype lastClose = text.lastIndexOf(u'}');
@@ -236,7 +324,7 @@ QByteArray TextToBytes(QStringView text)
         while (pos < text.size()) {
             if (text[pos] == u'{' && pos < lastClose) {
                 const qsizetype close = text.indexOf(u'}', pos + 1);
-                appendGroup(out, text.sliced(pos + 1, close - pos - 1));
+                appendGroup(out, text.sliced(pos + 1, close - pos - 1), sink);
                 pos = close + 1;
                 continue;
             }
@@ -253,3 +341,5 @@ QByteArray TextToBytes(QStringView text)
     }
     return out;
 }
+
+} // namespace

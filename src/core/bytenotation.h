@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -22,3 +23,27 @@ constexpr qint32 ParseNumberFailed = 0;
 // LONGWORD(n) (big endian) and DALLAS(x) (x * 32 as a 16-bit value).
 // A DALLAS value beyond the 32-bit range makes the whole result empty.
 [[nodiscard]] QByteArray TextToBytes(QStringView text);
+
+// An item of a group that the notation could not read as meant: where it
+// stands in the text (from its "{" to its "}" when it is a group's only
+// item, else the item alone) and what went out for it.
+struct NotationFault
+{
+    enum class Reason
+    {
+        NotANumber,  // sent as zero bytes of its size
+        UnknownName, // a call of no known name: nothing sent
+        OutOfRange   // a DALLAS value beyond 32 bits: nothing at all sent
+    };
+    qsizetype position = 0;
+    qsizetype length = 0;
+    Reason reason = Reason::NotANumber;
+    // The bytes that went out for it.
+    QByteArray sentAs;
+    friend bool operator==(const NotationFault &, const NotationFault &) = default;
+};
+
+// The same bytes, listing the faults in the order of the text.
+[[nodiscard]] QByteArray TextToBytes(QStringView text, QList<NotationFault> &faults);
+// The faults alone, without a beep: for marking the text while it is typed.
+[[nodiscard]] QList<NotationFault> NotationFaults(QStringView text);

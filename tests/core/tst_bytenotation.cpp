@@ -5,6 +5,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(NotationFault)
+
 class TestByteNotation : public QObject
 {
     Q_OBJECT
@@ -117,6 +119,44 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, beeps);
         QCOMPARE(TextToBytes(text), bytes);
+        QCOMPARE(m_beeps, beeps);
+    }
+
+    // The items the notation could not read as meant, where they stand and
+    // what went out for them; the bytes are the same as without the list.
+    void faults_data()
+    {
+        using Reason = NotationFault::Reason;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<NotationFault>>("faults");
+        QTest::newRow("none") << u"A{1,$2,WORD(3),DALLAS(1.5)}"_s << QList<NotationFault>{};
+        QTest::newRow("word in braces")
+            << u"X{hello}Y"_s
+            << QList<NotationFault>{{1, 7, Reason::NotANumber, QByteArray(1, '\0')}};
+        QTest::newRow("call without its bracket")
+            << u"AT{WORD(70000}"_s
+            << QList<NotationFault>{{2, 12, Reason::NotANumber, QByteArray(1, '\0')}};
+        QTest::newRow("items of a group")
+            << u"{1,zz,WORD(q)}"_s
+            << QList<NotationFault>{{3, 2, Reason::NotANumber, QByteArray(1, '\0')},
+                                    {6, 7, Reason::NotANumber, QByteArray(2, '\0')}};
+        QTest::newRow("unknown name")
+            << u"{FOO(1)}"_s << QList<NotationFault>{{0, 8, Reason::UnknownName, {}}};
+        QTest::newRow("DALLAS not a number")
+            << u"{DALLAS(x)}"_s << QList<NotationFault>{{0, 11, Reason::NotANumber, {}}};
+        QTest::newRow("DALLAS out of range")
+            << u"A{DALLAS(1e20)}"_s << QList<NotationFault>{{1, 14, Reason::OutOfRange, {}}};
+    }
+    void faults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<NotationFault>, faults);
+        QList<NotationFault> found{{99, 1, NotationFault::Reason::UnknownName, {}}};
+        QCOMPARE(TextToBytes(text, found), TextToBytes(text));
+        QCOMPARE(found, faults);
+        // Looking at the text while it is typed does not beep.
+        const int beeps = m_beeps;
+        QCOMPARE(NotationFaults(text), faults);
         QCOMPARE(m_beeps, beeps);
     }
 };

@@ -49,7 +49,11 @@ const QList<MessageKey> &MessageKeys()
                                         WaitEndOfLine,
                                         WaitFrame,
                                         WaitNoRule,
-                                        FlushGapPrompt};
+                                        FlushGapPrompt,
+                                        NotationNotANumber,
+                                        NotationNotANumberNothingSent,
+                                        NotationNothingSent,
+                                        NotationOutOfRange};
     return keys;
 }
 

@@ -119,6 +119,16 @@ inline constexpr MessageKey WaitNoRule{
     u"WaitNoRule", u"druhý bajt 00 nesplňuje žádné pravidlo — Move Up je přesune do záznamu"};
 inline constexpr MessageKey FlushGapPrompt{
     u"FlushGapPrompt", u"Čekající bajty vypustit po pauze v ms (10 až 10 000):"};
+// An item of the brace notation that could not be read as meant; %s stands
+// for the item, %b for the bytes sent for it.
+inline constexpr MessageKey NotationNotANumber{u"NotationNotANumber",
+                                               u"%s: není číslo, odesláno jako %b"};
+inline constexpr MessageKey NotationNotANumberNothingSent{u"NotationNotANumberNothingSent",
+                                                          u"%s: není číslo, neodesláno nic"};
+inline constexpr MessageKey NotationNothingSent{u"NotationNothingSent",
+                                                u"%s: neznámý příkaz, neodesláno nic"};
+inline constexpr MessageKey NotationOutOfRange{u"NotationOutOfRange",
+                                               u"%s: mimo rozsah, z řádku neodesláno nic"};
 // The rows a filter shows, of all the log's rows.
 inline constexpr MessageKey FilterNote{u"FilterNote", u"filtr: %d z %d řádků"};
 inline constexpr MessageKey NotSentLinkLost{u"NotSentLinkLost",

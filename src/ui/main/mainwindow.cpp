@@ -25,6 +25,7 @@
 #include "ui/lang/languagemenu.h"
 #include "ui/lang/localelanguage.h"
 #include "ui/lang/messagekeys.h"
+#include "ui/lang/notationfaulttext.h"
 #include "ui/link/linkcommands.h"
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
@@ -375,6 +376,7 @@ QWidget *TfMainTarvelTerm::buildBottomArea()
     connect(bSend, &QPushButton::clicked, this, &TfMainTarvelTerm::bSendClick);
     connect(bRepeat, &QPushButton::clicked, this, &TfMainTarvelTerm::bRepeatClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TfMainTarvelTerm::bSendClick);
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowNotationFaults(Edit1); });
     connect(bMoveUp, &QPushButton::clicked, this, &TfMainTarvelTerm::pmiMoveUpClick);
 
     pmBuffer = named(new QMenu(this), "pmBuffer");
@@ -587,7 +589,20 @@ void TfMainTarvelTerm::bClearClick()
 
 void TfMainTarvelTerm::bSendClick()
 {
-    m_session->SendLine(takeSendLine());
+    const QByteArray bytes = sendLineBytes();
+    m_session->SendLineBytes(bytes);
+}
+
+// The line's bytes, as the notation's rules make them; an item the rules
+// could not read as meant is named in the status bar.
+QByteArray TfMainTarvelTerm::sendLineBytes()
+{
+    const QString line = takeSendLine();
+    QList<NotationFault> faults;
+    const QByteArray bytes = TextToBytes(line, faults);
+    if (!faults.isEmpty())
+        SetStatusText(NotationFaultsText(line, faults).replace(u'\n', QStringLiteral("; ")));
+    return bytes;
 }
 
 QString TfMainTarvelTerm::takeSendLine()
@@ -611,7 +626,7 @@ void TfMainTarvelTerm::bRepeatClick()
         TfRepeatSend::Ask(this, {m_lineRepeater->period(), m_lineRepeater->count()});
     if (!settings)
         return;
-    m_repeatedBytes = TextToBytes(takeSendLine());
+    m_repeatedBytes = sendLineBytes();
     bRepeat->setChecked(true);
     m_lineRepeater->start(settings->period, settings->count);
 }

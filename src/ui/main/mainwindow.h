@@ -125,6 +125,7 @@ private:
     void layOutMiddleArea();
     // The send line's text with CR when ticked; the text goes into the history.
     QString takeSendLine();
+    [[nodiscard]] QByteArray sendLineBytes();
 
     TTerminalSession *m_session = nullptr;
     TCapture *m_capture = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/common/namedobject.h"
 #include "ui/lang/language.h"
 #include "ui/lang/messagekeys.h"
+#include "ui/lang/notationfaulttext.h"
 #include "ui/packet/framepaket.h"
 
 #include <QButtonGroup>
@@ -109,6 +110,9 @@ void TfPresetEdit::FormCreate()
             rbNotation->setChecked(true);
     });
 
+    connect(eData, &QLineEdit::textChanged, this,
+            [this] { ShowNotationFaults(eData, m_notation); });
+
     RunReportingErrors(this, [this] { Language().TranslateForm(this); });
 }
 
@@ -144,6 +148,7 @@ bool TfPresetEdit::showAsNotation(bool notation)
         m_notation = notation;
         (notation ? rbNotation : rbHex)->setChecked(true);
         showBytes(bytes);
+        ShowNotationFaults(eData, m_notation);
         return true;
     } catch (const AppError &error) {
         ShowWarning(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));
@@ -173,6 +178,12 @@ bool TfPresetEdit::readForm()
         return false;
     try {
         m_result = {eCaption->text(), cbGroup->currentText(), BytesToHex(dataBytes())};
+        // The preset keeps the bytes the rules make; the user is told once
+        // what they did not read as meant.
+        if (const QList<NotationFault> faults =
+                m_notation ? NotationFaults(eData->text()) : QList<NotationFault>();
+            !faults.isEmpty())
+            ShowWarning(this, NotationFaultsText(eData->text(), faults));
         return true;
     } catch (const AppError &error) {
         ShowWarning(this, GetText(Messages::PresetDataInvalid).replace(u"%s"_s, error.message()));

@@ -83,6 +83,25 @@ private slots:
         QVERIFY(window.findChild<QLineEdit *>("Edit1")->text() == text);
     }
 
+    // An item the notation cannot read goes out as its rules make it, but
+    // the user sees it: named on the send line while typing, and in the
+    // status bar once sent.
+    void notationFaultsAreShown()
+    {
+        TfMainTarvelTerm window;
+        QSignalSpy status(&window, &TfMainTarvelTerm::statusMessage);
+        auto *edit = window.findChild<QLineEdit *>("Edit1");
+        edit->setText("X{hello}Y");
+        QCOMPARE(edit->toolTip(), QString("`{hello}`: není číslo, odesláno jako 00"));
+        sendLine(window, "AT{WORD(70000}", true);
+        QCOMPARE(logRows(window), QStringList{"Tx 4154000D invalid"});
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.last().at(0).toString(),
+                 QString("`{WORD(70000}`: není číslo, odesláno jako 00"));
+        edit->setText("AT{13}");
+        QVERIFY(edit->toolTip().isEmpty());
+    }
+
     void enterSendsLikeTheButton()
     {
         TfMainTarvelTerm window;

@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("hex, lower case") << false << u"0d0a"_s << u"0D0A"_s;
         QTest::newRow("brace notation") << true << u"AT{13,$0A}"_s << u"41540D0A"_s;
         QTest::newRow("notation of braces") << true << u"{123}x{125}"_s << u"7B787D"_s;
+        // Stored as the rules make it; the one warning is looked at below.
+        QTest::newRow("notation with faults") << true << u"A{zz}{BYTE(q)}"_s << u"410000"_s;
     }
     void editReachesConfig()
     {
@@ -85,6 +87,7 @@ private slots:
         PresetWindow w;
         QVERIFY(w.show());
         w.tabs->setCurrentIndex(1);
+        QString tooltip;
         AnswerModal<TfPresetEdit>([&](TfPresetEdit *dialog) {
             QCOMPARE(dialog->captionEdit()->text(), u"p"_s);
             QCOMPARE(dialog->groupBox()->currentText(), u"A"_s);
@@ -94,6 +97,7 @@ private slots:
             if (notation)
                 dialog->notationButton()->click();
             dialog->dataEdit()->setText(typed);
+            tooltip = dialog->dataEdit()->toolTip();
             dialog->accept();
         });
         popUpOn(w, 0, 0, "miEdit");
@@ -102,7 +106,14 @@ private slots:
         QCOMPARE(dataOnDisk("p & co"), stored);
         // The tab in front stays in front.
         QCOMPARE(w.tabs->currentIndex(), 1);
-        QVERIFY(m_messages.isEmpty());
+        // Items the notation could not read are named while typing and in
+        // one warning on saving.
+        const QString faults = stored == u"410000"_s
+                                   ? u"`{zz}`: není číslo, odesláno jako 00\n"
+                                     u"`{BYTE(q)}`: není číslo, odesláno jako 00"_s
+                                   : QString();
+        QCOMPARE(tooltip, faults);
+        QCOMPARE(m_messages, faults.isEmpty() ? QStringList() : QStringList{faults});
     }
 
     // Switching the form converts the data both ways; data that cannot be
