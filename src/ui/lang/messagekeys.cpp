@@ -53,7 +53,10 @@ const QList<MessageKey> &MessageKeys()
                                         NotationNotANumber,
                                         NotationNotANumberNothingSent,
                                         NotationNothingSent,
-                                        NotationOutOfRange};
+                                        NotationOutOfRange,
+                                        ParityNames,
+                                        StopBitsNames,
+                                        FlowControlNames};
     return keys;
 }
 

@@ -129,6 +129,12 @@ inline constexpr MessageKey NotationNothingSent{u"NotationNothingSent",
                                                 u"%s: neznámý příkaz, neodesláno nic"};
 inline constexpr MessageKey NotationOutOfRange{u"NotationOutOfRange",
                                                u"%s: mimo rozsah, z řádku neodesláno nic"};
+// The connection dialog's names of the values config.xml keeps, parted by
+// "|", in the order of the values.
+inline constexpr MessageKey ParityNames{u"ParityNames", u"Žádná|Sudá|Lichá|Značka|Mezera"};
+inline constexpr MessageKey StopBitsNames{u"StopBitsNames", u"1|1,5|2"};
+inline constexpr MessageKey FlowControlNames{u"FlowControlNames",
+                                             u"Žádné|Xon/Xoff|Rts/Cts|Dtr/Dsr"};
 // The rows a filter shows, of all the log's rows.
 inline constexpr MessageKey FilterNote{u"FilterNote", u"filtr: %d z %d řádků"};
 inline constexpr MessageKey NotSentLinkLost{u"NotSentLinkLost",

@@ -131,6 +131,19 @@ struct LoadingScope
     LoadingScope &operator=(const LoadingScope &) = delete;
 };
 
+// The names a list shows for the values config.xml keeps, in their order,
+// from the language in use: items parted by "|". A translation of another
+// count leaves the values' own names.
+QStringList ShownNames(const MessageKey &message, const QStringList &values)
+{
+    const QStringList names = GetText(message).split(u'|');
+    return names.size() == values.size() ? names : values;
+}
+
+// A port takes 5 to 8 data bits.
+const QStringList OfferedDataBits = {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+                                     QStringLiteral("8")};
+
 QComboBox *MakeList(QWidget *parent, const char *name, const QStringList &items, int initial)
 {
     auto *list = new QComboBox(parent);
@@ -285,12 +298,13 @@ void TfNewConnection::buildSettingsPanel()
         {lBaudRate, "lBaudRate", QStringLiteral("Bity za sekundu:"), cbBaudRate, "cbBaudRate",
          BaudRateItems, 5},
         {lDataBits, "lDataBits", QStringLiteral("Datové bity:"), cbDataBits, "cbDataBits",
-         DataBitsItems, 4},
-        {lParity, "lParity", QStringLiteral("Parita:"), cbParity, "cbParity", ParityItems, 0},
+         OfferedDataBits, 3},
+        {lParity, "lParity", QStringLiteral("Parita:"), cbParity, "cbParity",
+         ShownNames(Messages::ParityNames, ParityItems), 0},
         {lStopBits, "lStopBits", QStringLiteral("Počet stop-bitů:"), cbStopBits, "cbStopBits",
-         StopBitsItems, 0},
+         ShownNames(Messages::StopBitsNames, StopBitsItems), 0},
         {lFlowControl, "lFlowControl", QStringLiteral("Řízení toku:"), cbFlowControl,
-         "cbFlowControl", FlowControlItems, 0},
+         "cbFlowControl", ShownNames(Messages::FlowControlNames, FlowControlItems), 0},
     };
     int y = 56;
     for (const Row &row : rows) {
@@ -529,7 +543,9 @@ void TfNewConnection::showSettings(const ConnectionSettings &settings)
         throw NumberError(*port);
     selectPort(settings.comNumber);
     showBaudRate(settings.baudRate ? QString::number(*settings.baudRate) : QString());
-    cbDataBits->setCurrentIndex(DataBitsItem(QString::number(settings.dataBits)));
+    // A count no port takes shows as the usual 8.
+    const int dataBits = cbDataBits->findText(QString::number(settings.dataBits));
+    cbDataBits->setCurrentIndex(dataBits >= 0 ? dataBits : cbDataBits->count() - 1);
     cbParity->setCurrentIndex(int(settings.parity));
     cbStopBits->setCurrentIndex(int(settings.stopBits));
     cbFlowControl->setCurrentIndex(int(settings.flowControl));

@@ -740,6 +740,9 @@ private slots:
                    "      <rbTcpIp Caption=\"not reached\"/>\n"
                    "    </fNewConnection>\n"
                    "  </forms></language>\n"
+                   "  <const><ParityNames text=\"None|Even|Odd|Mark|Space\"/>\n"
+                   "    <StopBitsNames text=\"1|1.5|2\"/>\n"
+                   "    <FlowControlNames text=\"None|Xon\"/></const>\n"
                    "</tarvelterminal>\n");
         file.close();
         Language().LoadLanguageFile(fileName);
@@ -751,6 +754,18 @@ private slots:
         QCOMPARE(f.get<QPushButton>("bOk")->text(), QStringLiteral("Connect"));
         QCOMPARE(f.get<QLabel>("lHistory")->text(), QStringLiteral("History:"));
         QCOMPARE(f.get<QRadioButton>("rbTcpIp")->text(), QStringLiteral("TCP/IP"));
+        // The lists show the language's names (a list of the wrong count
+        // keeps the values' own), and offer what a port takes.
+        const auto items = [&f](const char *name) {
+            QStringList texts;
+            for (int i = 0; i < f.list(name)->count(); ++i)
+                texts << f.list(name)->itemText(i);
+            return texts;
+        };
+        QCOMPARE(items("cbParity"), (QStringList{"None", "Even", "Odd", "Mark", "Space"}));
+        QCOMPARE(items("cbStopBits"), (QStringList{"1", "1.5", "2"}));
+        QCOMPARE(items("cbFlowControl"), (QStringList{"Žádné", "Xon/Xoff", "Rts/Cts", "Dtr/Dsr"}));
+        QCOMPARE(items("cbDataBits"), (QStringList{"5", "6", "7", "8"}));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.front().contains(u"Colour"));
         QVERIFY(f.dialog->isVisible());
