@@ -4,38 +4,10 @@
 #include "chunkqueue.h"
 #include "core/apperror.h"
 #include "socketerrors.h"
+#include "tcphost.h"
 #include "tcpreader.h"
 
-#include <QHostAddress>
-
 #include <utility>
-
-namespace {
-
-// Four decimal numbers 0 to 255 separated by dots, nothing else: the short
-// and hexadecimal forms that address parsers also accept are refused.
-std::optional<quint32> parseDottedQuad(const QString &text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    quint32 address = 0;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return std::nullopt;
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-        }
-        const int value = part.toInt(nullptr, 10);
-        if (value > 255)
-            return std::nullopt;
-        address = (address << 8) | quint32(value);
-    }
-    return address;
-}
-
-} // namespace
 
 TTcpClient::TTcpClient(QObject *parent, std::size_t queueLimit)
     : QObject(parent), m_queue(std::make_shared<TChunkQueue>(queueLimit)),
@@ -87,9 +59,10 @@ void TTcpClient::setPort(int port)
 void TTcpClient::open()
 {
     close();
-    const std::optional<quint32> address = parseDottedQuad(m_address.trimmed());
-    if (!address)
-        throw AppError(QStringLiteral("'%1' is not a numeric IPv4 address").arg(m_address));
+    QString why;
+    const std::optional<QString> host = TcpHost(m_address, &why);
+    if (!host)
+        throw AppError(why);
     if (m_port < 0 || m_port > 65535)
         throw AppError(QStringLiteral("%1 is not a TCP port number").arg(m_port));
 
@@ -98,13 +71,13 @@ void TTcpClient::open()
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, host = QHostAddress(*address), port = quint16(m_port)] {
+        [this, generation, host = *host, port = quint16(m_port)] {
             startConnecting(generation, host, port);
         },
         Qt::QueuedConnection);
 }
 
-void TTcpClient::startConnecting(quint64 generation, const QHostAddress &host, quint16 port)
+void TTcpClient::startConnecting(quint64 generation, const QString &host, quint16 port)
 {
     if (generation != m_generation)
         return;

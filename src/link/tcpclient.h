@@ -9,13 +9,13 @@
 #include <memory>
 #include <optional>
 
-class QHostAddress;
 class TChunkDelivery;
 class TChunkQueue;
 class TTcpReader;
 struct TSendBacklog;
 
-// The TCP client of the link: a numeric IPv4 address and a port, connected
+// The TCP client of the link: a numeric IPv4 address or a host name (see
+// TcpHost) and a port, connected
 // without blocking. Errors carry the socket error numbers users know from
 // other terminals: 10061 refused, 10060 timed out, 10065 host unreachable,
 // 10051 network unreachable, 10054 reset, 10053 aborted...
@@ -44,9 +44,10 @@ public:
     [[nodiscard]] int port() const { return m_port; }
 
     // Starts connecting, ending any earlier connection first. Throws
-    // AppError when the address is not a numeric IPv4 address (four decimal
-    // numbers 0 to 255; no name lookup) or the port is out of 0..65535 (the
-    // socket refuses to open). Then, from the event loop, emits
+    // AppError when the address is neither a numeric IPv4 address nor a
+    // host name (see TcpHost; a name is looked up when connecting, and one
+    // that cannot be fails the connection) or the port is out of 0..65535
+    // (the socket refuses to open). Then, from the event loop, emits
     // connecting(), and later connected() or errorOccurred(). A connection
     // that gets no answer fails with 10060 after connectTimeout().
     void open();
@@ -105,7 +106,7 @@ signals:
     void lost(int socketErrorCode, const QString &reason);
 
 private:
-    void startConnecting(quint64 generation, const QHostAddress &host, quint16 port);
+    void startConnecting(quint64 generation, const QString &host, quint16 port);
     void handleConnected(quint64 generation, const QString &peerAddress, int peerPort);
     void handleEnded(quint64 generation, int socketErrorCode, const QString &reason);
     void handleTimeout();

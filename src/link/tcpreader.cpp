@@ -27,7 +27,7 @@ TTcpReader::~TTcpReader()
     m_socket->abort();
 }
 
-void TTcpReader::start(quint64 generation, const QHostAddress &host, quint16 port)
+void TTcpReader::start(quint64 generation, const QString &host, quint16 port)
 {
     stop();
     m_generation = generation;

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <memory>
 
-class QHostAddress;
 class QTcpSocket;
 class TChunkQueue;
 
@@ -37,7 +36,9 @@ public:
     ~TTcpReader() override;
 
     // Ends any earlier connection and starts connecting.
-    void start(quint64 generation, const QHostAddress &host, quint16 port);
+    // A host name is looked up first; a name that cannot be is an error
+    // of the connection.
+    void start(quint64 generation, const QString &host, quint16 port);
     // Sends while connected; bytes go out in the order of the calls.
     void send(const QByteArray &bytes);
     // Reads on after the queue had been full.

@@ -115,6 +115,21 @@ private slots:
         QCOMPARE(got, bytes);
     }
 
+    // A host name is looked up when connecting.
+    void hostNameIsLookedUp()
+    {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        TTcpClient client;
+        client.setAddress(" localhost ");
+        client.setPort(server.server.serverPort());
+        client.open();
+        QSignalSpy connected(&client, &TTcpClient::connected);
+        QVERIFY(connected.wait(5000));
+        QVERIFY(server.accept());
+        QCOMPARE(client.peerAddress(), "127.0.0.1");
+    }
+
     // A peer that sends much more than one read takes and closes at once:
     // every byte comes, in order and in bounded chunks, before the
     // disconnect, also when the queue fills and holds the peer back. Many
@@ -294,12 +309,13 @@ private slots:
         QVERIFY(log.events.isEmpty());
     }
 
-    // Only four decimal numbers and a port in range open; no name lookup.
+    // Only four decimal numbers or a host name, and a port in range, open.
     void invalidTargets_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("port");
-        QTest::newRow("name") << "localhost" << 80;
+        QTest::newRow("blank inside a name") << "converter lab" << 80;
+        QTest::newRow("label starting with a hyphen") << "-converter.lab" << 80;
         QTest::newRow("empty") << "" << 80;
         QTest::newRow("three parts") << "1.2.3" << 80;
         QTest::newRow("five parts") << "1.2.3.4.5" << 80;

@@ -4,6 +4,7 @@
 #include "intedit.h"
 #include "link/devicewatcher.h"
 #include "link/portmapping.h"
+#include "link/tcphost.h"
 #include "ui/common/enablecontrols.h"
 #include "ui/common/messagebox.h"
 #include "ui/common/uifonts.h"
@@ -678,8 +679,17 @@ void TfNewConnection::ChooseDevice(const QString &devicePath)
     selectPort(result.number);
 }
 
+// An address that cannot be used is refused here, with the reason, before
+// it reaches the history; no host at all keeps its own handling.
 void TfNewConnection::bOkClick()
 {
+    QString why;
+    if (rbTcpIp->isChecked() && !eHost->text().trimmed().isEmpty() &&
+        !TcpHost(eHost->text(), &why)) {
+        ShowWarning(this, why);
+        eHost->setFocus();
+        return;
+    }
     accept();
 }
 

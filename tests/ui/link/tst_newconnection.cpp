@@ -558,6 +558,26 @@ private slots:
         QCOMPARE(connectionCount(f.root), 1);
     }
 
+    // A host that cannot be used is refused before the dialog closes, with
+    // the reason, and reaches no history; a name is taken.
+    void unusableHostIsRefused()
+    {
+        Fixture f(
+            R"(<tarvel_terminal><connection type="TCP" port="502" ip="10.0.0.1" time="1"/></tarvel_terminal>)");
+        f.open();
+        f.get<QLineEdit>("eHost")->setText("converter lab");
+        f.pressOk();
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(m_messages,
+                 QStringList{"'converter lab' is neither a numeric IPv4 address nor a host name"});
+        QCOMPARE(connectionCount(f.root), 1);
+
+        f.get<QLineEdit>("eHost")->setText("converter.lab");
+        f.pressOk();
+        QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(connectionCount(f.root), 2);
+    }
+
     void serialWithoutAPortStoresPortZero()
     {
         Fixture f;
