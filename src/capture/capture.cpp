@@ -36,8 +36,25 @@ void TCapture::appendNow(const DatagramBatch &batch)
 
 void TCapture::Clear()
 {
+    m_cleared.reset();
     m_heldLive.clear();
     m_datagrams.clear();
+}
+
+void TCapture::ClearUndoably()
+{
+    auto kept = std::make_unique<DatagramRange>(m_datagrams.store());
+    kept->reachBack(m_datagrams.begin());
+    Clear();
+    m_cleared = std::move(kept);
+}
+
+void TCapture::UndoClear()
+{
+    if (!m_cleared)
+        return;
+    m_datagrams.reachBack(m_cleared->begin());
+    m_cleared.reset();
 }
 
 bool TCapture::SaveToFile(const QString &fileName, const CaptureWriteProgress &progress) const

@@ -41,6 +41,11 @@ public:
     [[nodiscard]] bool isHoldingLive() const { return m_liveHolds > 0; }
     // Lets the captured datagrams go, the held ones too.
     void Clear();
+    // Clears, keeping the datagrams until ForgetClear() or the next clear,
+    // so that UndoClear() brings them back before those captured since.
+    void ClearUndoably();
+    void UndoClear();
+    void ForgetClear() { m_cleared.reset(); }
     // Captures afresh from here on; the datagrams before stay in the store
     // for as long as another range (the log's) holds them.
     void Restart() { m_datagrams.clear(); }
@@ -57,6 +62,8 @@ signals:
 
 private:
     void appendNow(const DatagramBatch &batch);
+
+    std::unique_ptr<DatagramRange> m_cleared;
 
     DatagramRange m_datagrams;
     int m_liveHolds = 0;

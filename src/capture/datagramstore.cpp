@@ -164,6 +164,11 @@ DatagramRange::~DatagramRange()
     m_store->unregisterRange(this);
 }
 
+void DatagramRange::reachBack(DatagramStore::Index begin)
+{
+    m_begin = std::min(m_begin, std::max(begin, m_store->first()));
+}
+
 void DatagramRange::clear()
 {
     m_begin = m_store->end();

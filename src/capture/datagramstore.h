@@ -124,6 +124,9 @@ public:
     [[nodiscard]] Datagram at(quint64 i) const { return m_store->at(m_begin + i); }
     // Starts the range afresh at the store's end.
     void clear();
+    // Starts the range at an earlier index again, as far back as the store
+    // still holds (which another range keeps it doing).
+    void reachBack(DatagramStore::Index begin);
 
     [[nodiscard]] DatagramStore::Index begin() const { return m_begin; }
     [[nodiscard]] const std::shared_ptr<DatagramStore> &store() const { return m_store; }

@@ -10,4 +10,8 @@ void SubscribeCapture(TTerminalSession &session, TCapture &capture)
     QObject::connect(&session, &TTerminalSession::loadingStarted, &capture, &TCapture::Restart);
     QObject::connect(&session, &TTerminalSession::openingEnded, &capture, &TCapture::ReleaseLive);
     QObject::connect(&session, &TTerminalSession::cleared, &capture, &TCapture::Clear);
+    QObject::connect(&session, &TTerminalSession::clearedUndoably, &capture,
+                     &TCapture::ClearUndoably);
+    QObject::connect(&session, &TTerminalSession::clearUndone, &capture, &TCapture::UndoClear);
+    QObject::connect(&session, &TTerminalSession::clearForgotten, &capture, &TCapture::ForgetClear);
 }

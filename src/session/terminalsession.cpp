@@ -467,6 +467,26 @@ bool TTerminalSession::StartInjectionServer(const QString &path)
     return m_injectionServer->listen(path);
 }
 
+void TTerminalSession::ClearUndoably()
+{
+    if (m_memoryExhausted) {
+        Clear();
+        return;
+    }
+    clearPending();
+    emit clearedUndoably();
+}
+
+void TTerminalSession::UndoClear()
+{
+    emit clearUndone();
+}
+
+void TTerminalSession::ForgetClear()
+{
+    emit clearForgotten();
+}
+
 void TTerminalSession::Clear()
 {
     clearPending();

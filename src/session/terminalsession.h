@@ -158,6 +158,14 @@ public:
     // let their datagrams go; resumes taking bytes in when that brings
     // memory back within its budget.
     void Clear();
+    // The user's clear: the subscribers keep their datagrams aside
+    // (clearedUndoably()) until ForgetClear() or UndoClear(), which brings
+    // them back before those that came since (clearUndone()). Bytes that
+    // waited go all the same. While memory is used up, a plain Clear(),
+    // which lets the memory go.
+    void ClearUndoably();
+    void UndoClear();
+    void ForgetClear();
 
     [[nodiscard]] const MemoryBudget &memoryBudget() const { return m_memoryBudget; }
     // Bytes are not taken in because memory is used up.
@@ -173,6 +181,11 @@ signals:
     void pendingChanged(Direction direction);
     // The traffic was cleared: subscribers let their datagrams go.
     void cleared();
+    // The user's clear (see ClearUndoably): subscribers keep their
+    // datagrams aside, bring them back, or let them go.
+    void clearedUndoably();
+    void clearUndone();
+    void clearForgotten();
     // A capture file is being opened, until openingEnded(). Once it has
     // been found whole, loadingStarted() tells that its datagrams follow as
     // loaded batches; live ones may come between them all the while.

@@ -38,6 +38,7 @@ const QList<MessageKey> &MessageKeys()
                                         PresetDataInvalid,
                                         GroupCaption,
                                         Removed,
+                                        Cleared,
                                         Undo,
                                         RecordingFailed,
                                         RecordingStatus,

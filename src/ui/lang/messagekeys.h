@@ -95,6 +95,7 @@ inline constexpr MessageKey PresetDataInvalid{u"PresetDataInvalid",
 inline constexpr MessageKey GroupCaption{u"GroupCaption", u"Název skupiny:"};
 // The status-bar note after a preset or group was removed, and its link.
 inline constexpr MessageKey Removed{u"Removed", u"Odstraněno"};
+inline constexpr MessageKey Cleared{u"Cleared", u"Vymazáno"};
 inline constexpr MessageKey Undo{u"Undo", u"Vrátit"};
 // %s stands for the reason.
 inline constexpr MessageKey RecordingFailed{u"RecordingFailed", u"Nahrávání bylo zastaveno. %s"};

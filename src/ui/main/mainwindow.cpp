@@ -129,6 +129,7 @@ void TfMainTarvelTerm::createParts()
     addAction(m_presets->aSetPreset);
     addAction(m_presets->aUndoRemoval);
     m_undoNote = new TUndoNote(StatusBar);
+    m_clearUndoNote = new TUndoNote(StatusBar, Messages::Cleared, "lClearUndoNote");
     frPaket1->setSaveAction(m_presets->aSetPreset);
 }
 
@@ -150,6 +151,15 @@ void TfMainTarvelTerm::connectParts()
         log->clear();
         eRxBuffer->clear();
     });
+    connect(m_session, &TTerminalSession::clearedUndoably, this, [this, log] {
+        log->clearUndoably();
+        eRxBuffer->clear();
+        m_clearUndoNote->showNote();
+    });
+    connect(m_session, &TTerminalSession::clearUndone, log, &TTerminalLogView::undoClear);
+    connect(m_session, &TTerminalSession::clearForgotten, log, &TTerminalLogView::forgetClear);
+    connect(m_clearUndoNote, &TUndoNote::undoRequested, m_session, &TTerminalSession::UndoClear);
+    connect(m_clearUndoNote, &TUndoNote::expired, m_session, &TTerminalSession::ForgetClear);
     connect(m_recordCommands, &TRecordCommands::statusChanged, StatusBar,
             &TStatusBar::setRecordingText);
     connect(m_captureCommands, &TCaptureCommands::damagedTailDropped, this,
@@ -584,7 +594,7 @@ void TfMainTarvelTerm::SetStatusText(const QString &message)
 
 void TfMainTarvelTerm::bClearClick()
 {
-    m_session->Clear();
+    m_session->ClearUndoably();
 }
 
 void TfMainTarvelTerm::bSendClick()

@@ -165,6 +165,7 @@ private:
     // started: a bad number beeps once, not at every sending.
     QByteArray m_repeatedBytes;
     TUndoNote *m_undoNote = nullptr;
+    TUndoNote *m_clearUndoNote = nullptr;
     QPushButton *bClear = nullptr;
     QPushButton *bMoveUp = nullptr;
     TStatusBar *StatusBar = nullptr;

@@ -301,8 +301,28 @@ void TTerminalLogView::AddPacketRow()
     emit shownRowsAdded();
 }
 
+void TTerminalLogView::clearUndoably()
+{
+    auto kept = std::make_unique<DatagramRange>(m_rows.store());
+    kept->reachBack(m_rows.begin());
+    clear();
+    m_cleared = std::move(kept);
+}
+
+void TTerminalLogView::undoClear()
+{
+    if (!m_cleared)
+        return;
+    m_rows.reachBack(m_cleared->begin());
+    m_cleared.reset();
+    // Filtering afresh takes every row in again and measures it.
+    setFilter(DatagramFilter(m_shown.filter()));
+    relayout(false);
+}
+
 void TTerminalLogView::clear()
 {
+    m_cleared.reset();
     m_rows.clear();
     m_shown.clear();
     m_lines.clear();

@@ -81,6 +81,11 @@ public:
     // Shows only the rows the filter lets through; the focused row stays
     // focused when shown, else the next shown row is focused.
     void setFilter(DatagramFilter filter);
+    // clear(), keeping the rows until forgetClear() or the next clear, so
+    // that undoClear() shows them again before those taken since.
+    void clearUndoably();
+    void undoClear();
+    void forgetClear() { m_cleared.reset(); }
     // The bytes outlined wherever they occur in the drawn rows.
     void setMatchPattern(const QByteArray &pattern);
 
@@ -187,6 +192,7 @@ private:
     void activateFocusedRow();
 
     DatagramRange m_rows;
+    std::unique_ptr<DatagramRange> m_cleared;
     DatagramFilterIndex m_shown{m_rows};
     DatagramSearcher m_matches;
     // Lines of the shown rows, by position.

@@ -13,9 +13,10 @@ constexpr const char *UndoLink = "undo";
 
 } // namespace
 
-TUndoNote::TUndoNote(QWidget *host) : QLabel(host)
+TUndoNote::TUndoNote(QWidget *host, const MessageKey &what, const char *name)
+    : QLabel(host), m_what(what)
 {
-    setObjectName(u"lUndoNote"_s);
+    setObjectName(QString::fromLatin1(name));
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     // Covers the panels it lies over.
@@ -24,7 +25,10 @@ TUndoNote::TUndoNote(QWidget *host) : QLabel(host)
     hide();
     host->installEventFilter(this);
     m_hideTimer.setSingleShot(true);
-    connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        hide();
+        emit expired();
+    });
     connect(this, &QLabel::linkActivated, this, [this] {
         hide();
         m_hideTimer.stop();
@@ -34,7 +38,7 @@ TUndoNote::TUndoNote(QWidget *host) : QLabel(host)
 
 void TUndoNote::showNote()
 {
-    setText(u"%1 — <a href=\"%2\">%3</a>"_s.arg(GetText(Messages::Removed).toHtmlEscaped(),
+    setText(u"%1 — <a href=\"%2\">%3</a>"_s.arg(GetText(m_what).toHtmlEscaped(),
                                                 QLatin1StringView(UndoLink),
                                                 GetText(Messages::Undo).toHtmlEscaped()));
     placeInHost();

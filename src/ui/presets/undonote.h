@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/lang/messagekeys.h"
+
 #include <QLabel>
 #include <QTimer>
 
 // A short note at the right end of a host widget (the status bar) saying
-// that something was removed, with a link that takes the removal back. It
+// that something was removed or cleared, with a link that takes it back. It
 // stays for ShownFor unless shown again or its link is clicked.
 class TUndoNote : public QLabel
 {
@@ -13,7 +15,8 @@ class TUndoNote : public QLabel
 public:
     static constexpr std::chrono::seconds ShownFor{10};
 
-    explicit TUndoNote(QWidget *host);
+    explicit TUndoNote(QWidget *host, const MessageKey &what = Messages::Removed,
+                       const char *name = "lUndoNote");
 
     // Shows the note (again, for another ShownFor) in the current language.
     void showNote();
@@ -21,6 +24,8 @@ public:
 
 signals:
     void undoRequested();
+    // ShownFor passed without the link clicked: what was put aside may go.
+    void expired();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -29,4 +34,5 @@ private:
     void placeInHost();
 
     QTimer m_hideTimer;
+    const MessageKey &m_what;
 };

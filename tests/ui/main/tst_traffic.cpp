@@ -148,6 +148,34 @@ private slots:
         QCOMPARE(window.rxBufferBox()->text(), QString("66 67 68 "));
     }
 
+    // Clear can be taken back for a while: the rows come back before those
+    // that came since, in the log and in what is saved; once the note is
+    // gone, they are let go.
+    void clearIsUndone()
+    {
+        TfMainTarvelTerm window;
+        ReceiveDatagram(window.session(), "OLD1");
+        ReceiveDatagram(window.session(), "OLD2");
+        window.findChild<QPushButton *>("bClear")->click();
+        QVERIFY(logRows(window).isEmpty());
+        auto *note = window.findChild<QLabel *>("lClearUndoNote");
+        QVERIFY(note->isVisibleTo(&window));
+        QVERIFY(note->text().startsWith("Vymazáno — "));
+        ReceiveDatagram(window.session(), "NEW");
+
+        emit note->linkActivated("undo");
+        const QStringList all{"Rx 4F4C4431 invalid", "Rx 4F4C4432 invalid", "Rx 4E4557 invalid"};
+        QCOMPARE(logRows(window), all);
+        QCOMPARE(CaptureRows(window.capture().datagrams()), all);
+        QVERIFY(!note->isVisibleTo(&window));
+
+        window.findChild<QPushButton *>("bClear")->click();
+        QVERIFY(QMetaObject::invokeMethod(note, "expired"));
+        emit note->linkActivated("undo");
+        QVERIFY(logRows(window).isEmpty());
+        QVERIFY(window.capture().datagrams().isEmpty());
+    }
+
     // The box redraws at a bounded rate, so its scroll range follows the
     // bytes a little later; it still ends at the newest line, also after a
     // burst of hand-overs.
