@@ -25,6 +25,38 @@ double ContrastRatio(const QColor &first, const QColor &second)
     return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
 }
 
+namespace {
+
+// In whole 8-bit steps, as the colour is painted.
+QColor mixed(const QColor &colour, const QColor &toward, double share)
+{
+    const QColor a = colour.toRgb();
+    const QColor b = toward.toRgb();
+    const auto channel = [share](int from, int to) {
+        return int(std::lround(from + (to - from) * share));
+    };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
+                  channel(a.blue(), b.blue()));
+}
+
+} // namespace
+
+QColor WithContrast(const QColor &colour, const QColor &background, double minimum)
+{
+    if (ContrastRatio(colour, background) >= minimum)
+        return colour;
+    const QColor toward =
+        RelativeLuminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    // The least share that reaches the contrast, found by halving.
+    double low = 0.0;
+    double high = 1.0;
+    for (int step = 0; step < 12; ++step) {
+        const double share = (low + high) / 2;
+        (ContrastRatio(mixed(colour, toward, share), background) >= minimum ? high : low) = share;
+    }
+    return mixed(colour, toward, high);
+}
+
 QColor ReadableOn(const QColor &background, const QColor &preferred)
 {
     if (ContrastRatio(background, preferred) >= ReadableContrast)

@@ -11,6 +11,16 @@
 // colour lies just above it; black on a dark window colour far below.
 inline constexpr double ReadableContrast = 3.0;
 
+// The contrast body text needs (WCAG AA).
+inline constexpr double TextContrast = 4.5;
+
+// `colour` when it stands out from `background` by at least `minimum`;
+// otherwise the same colour mixed with white (on a dark background) or
+// black (on a light one) just as far as it then does, so that it keeps its
+// hue: blue stays blue and green green.
+[[nodiscard]] QColor WithContrast(const QColor &colour, const QColor &background,
+                                  double minimum = TextContrast);
+
 // `preferred` when it reads well on `background`; otherwise black or white,
 // whichever stands out more. The program's colours were chosen for a light
 // desktop; under a dark palette some backgrounds turn dark.

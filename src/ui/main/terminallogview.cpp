@@ -4,6 +4,7 @@
 #include "core/byteformat.h"
 #include "core/codepage.h"
 #include "shownprogress.h"
+#include "ui/common/contrast.h"
 #include "ui/common/focusoutline.h"
 #include "ui/common/uifonts.h"
 
@@ -211,6 +212,11 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
     if (!charGlyphs.isEmpty()) {
+        // A valid row's characters lie on the palette's base colour, which
+        // a dark palette makes dark: the direction's colour is lightened
+        // just enough to read there. On a light base it stays as it is.
+        if (row.valid)
+            painter.setPen(WithContrast(painter.pen().color(), charBackground));
         run.setGlyphIndexes(charGlyphs);
         run.setPositions(charPositions);
         painter.drawGlyphRun(QPointF(0, 0), run);

@@ -145,11 +145,6 @@ void TfrPaket::buildControls()
     mePaket = named(new QTextEdit(Splitter1), "mePaket");
     mePaket->setReadOnly(true);
     mePaket->setFont(gridFont());
-    // Navy and gray bytes are meant for a light box, also on a dark desktop.
-    QPalette light = mePaket->palette();
-    light.setColor(QPalette::Base, Qt::white);
-    light.setColor(QPalette::Text, Qt::black);
-    mePaket->setPalette(light);
     mePaket->setContextMenuPolicy(Qt::NoContextMenu);
     ShowFocusOutline(mePaket);
     mePaket->viewport()->installEventFilter(this);
@@ -182,7 +177,8 @@ void TfrPaket::buildControls()
 
 void TfrPaket::setMainWindowLook()
 {
-    m_keyColour = Qt::white;
+    // The palette's base colour: white on a light desktop.
+    m_keyColour = QColor();
     vle->setColumnWidth(KeyColumn, MainWindowKeyColumnWidth);
     vle->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
@@ -362,7 +358,7 @@ void TfrPaket::HighlightRow(int row)
     cursor.select(QTextCursor::Document);
     QTextCharFormat all;
     all.setFontWeight(QFont::Bold);
-    all.setForeground(PreviewGray);
+    all.setForeground(previewColour(PreviewGray));
     cursor.mergeCharFormat(all);
 
     // Each byte takes three characters: two digits and a blank.
@@ -374,8 +370,15 @@ void TfrPaket::HighlightRow(int row)
     cursor.setPosition(int(from));
     cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     QTextCharFormat current;
-    current.setForeground(PreviewNavy);
+    current.setForeground(previewColour(PreviewNavy));
     cursor.mergeCharFormat(current);
+}
+
+// The preview lies on the palette's base colour: its gray and navy bytes
+// are lightened as far as a dark one needs, and stay as they are on white.
+QColor TfrPaket::previewColour(const QColor &colour) const
+{
+    return WithContrast(colour, mePaket->palette().color(QPalette::Base), ReadableContrast);
 }
 
 PaketCellColours TfrPaket::vleDrawCell(int row, int column)
@@ -388,7 +391,8 @@ PaketCellColours TfrPaket::vleDrawCell(int row, int column)
 PaketCellColours TfrPaket::cellColours(int row, int column)
 {
     PaketCellColours colours;
-    colours.background = column == KeyColumn ? m_keyColour : vle->palette().color(QPalette::Base);
+    const QColor base = vle->palette().color(QPalette::Base);
+    colours.background = column == KeyColumn && m_keyColour.isValid() ? m_keyColour : base;
     if (isRowReadOnly(row))
         colours.background = ReadOnlyColour;
     colours.text = Qt::black;

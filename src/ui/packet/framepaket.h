@@ -151,6 +151,7 @@ private:
     // The colours the editor chooses for a cell, before the text is made
     // readable on a dark palette.
     PaketCellColours cellColours(int row, int column);
+    [[nodiscard]] QColor previewColour(const QColor &colour) const;
     bool vleSelectCell(int column, int row);
     void vleKeyDown();
     void vleGetEditText();

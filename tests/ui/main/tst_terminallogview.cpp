@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 #include "capture/tarvelparser.h"
+#include "ui/common/contrast.h"
 #include "ui/main/bytehintwindow.h"
 #include "ui/main/terminallogview.h"
 
@@ -366,6 +367,49 @@ private slots:
                            QColor(0, 0, 255)));
         // Nothing is drawn past the last byte.
         QVERIFY(!hasTextIn(image, textBand(valid, layout.hexX(4), hexEnd - 1), QColor(0, 0, 255)));
+    }
+
+    // Under a light palette the characters keep the direction's colours
+    // exactly; under a dark one they are lightened until they read (a
+    // contrast of 4.5 measured from the pixels) and keep their hue.
+    void charactersReadUnderEitherPalette_data()
+    {
+        QTest::addColumn<QColor>("base");
+        QTest::addColumn<Direction>("direction");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("light, Rx") << QColor(Qt::white) << Direction::Rx << true;
+        QTest::newRow("light, Tx") << QColor(Qt::white) << Direction::Tx << true;
+        QTest::newRow("dark, Rx") << QColor(30, 30, 30) << Direction::Rx << false;
+        QTest::newRow("dark, Tx") << QColor(30, 30, 30) << Direction::Tx << false;
+    }
+    void charactersReadUnderEitherPalette()
+    {
+        QFETCH(QColor, base);
+        QFETCH(Direction, direction);
+        QFETCH(bool, unchanged);
+        LogFixture log(QSize(600, 200));
+        QPalette palette = log.view.palette();
+        palette.setColor(QPalette::Base, base);
+        log.view.setPalette(palette);
+        log.addRow(direction, QByteArray("MMMMWWWW"), true);
+        log.settle();
+        const QImage image = log.view.viewport()->grab().toImage();
+        const LogLayout &layout = log.view.logLayout();
+        const QRect row = log.view.rowRect(0);
+        // The glyph pixel that stands out most from the base.
+        QColor strongest = base;
+        for (int y = row.top() + 2; y < row.top() + 16; ++y)
+            for (int x = layout.charX(0); x < layout.charX(8); ++x)
+                if (ContrastRatio(image.pixelColor(x, y), base) > ContrastRatio(strongest, base))
+                    strongest = image.pixelColor(x, y);
+        const QColor own = direction == Direction::Rx ? QColor(0, 0, 255) : QColor(0, 128, 0);
+        if (unchanged) {
+            QCOMPARE(strongest, own);
+            return;
+        }
+        QCOMPARE_GE(ContrastRatio(strongest, base), 4.5);
+        const int hue = own.hsvHue();
+        QVERIFY2(std::abs(strongest.hsvHue() - hue) < 10, qPrintable(strongest.name()));
     }
 
     // Row numbers of any length show whole: the gutter grows with their

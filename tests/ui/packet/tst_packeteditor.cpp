@@ -611,6 +611,14 @@ private slots:
             }
             QTextEdit *preview = w.editor->preview();
             const QColor base = preview->viewport()->palette().color(QPalette::Base);
+            // The preview and the labels take the palette's colours, not a
+            // white box of their own.
+            if (base != QColor(42, 42, 42))
+                unreadable << QString("preview background %1").arg(base.name());
+            const PaketCellColours label =
+                w.editor->vleDrawCell(TfrPaket::RowADR, TfrPaket::KeyColumn);
+            if (label.background == QColor(Qt::white))
+                unreadable << QString("white label");
             QTextCursor cursor(preview->document());
             for (int i = 1; i < preview->document()->characterCount(); ++i) {
                 cursor.setPosition(i);
