@@ -43,8 +43,7 @@ void TCapture::Clear()
 
 void TCapture::ClearUndoably()
 {
-    auto kept = std::make_unique<DatagramRange>(m_datagrams.store());
-    kept->reachBack(m_datagrams.begin());
+    auto kept = m_datagrams.keeper();
     Clear();
     m_cleared = std::move(kept);
 }

@@ -169,6 +169,13 @@ void DatagramRange::reachBack(DatagramStore::Index begin)
     m_begin = std::min(m_begin, std::max(begin, m_store->first()));
 }
 
+std::unique_ptr<DatagramRange> DatagramRange::keeper() const
+{
+    auto kept = std::make_unique<DatagramRange>(m_store);
+    kept->m_begin = m_begin;
+    return kept;
+}
+
 void DatagramRange::clear()
 {
     m_begin = m_store->end();

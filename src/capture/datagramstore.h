@@ -127,6 +127,9 @@ public:
     // Starts the range at an earlier index again, as far back as the store
     // still holds (which another range keeps it doing).
     void reachBack(DatagramStore::Index begin);
+    // A range from the same first datagram, which keeps the datagrams in the
+    // store when this one is cleared, so that it can reach back to them.
+    [[nodiscard]] std::unique_ptr<DatagramRange> keeper() const;
 
     [[nodiscard]] DatagramStore::Index begin() const { return m_begin; }
     [[nodiscard]] const std::shared_ptr<DatagramStore> &store() const { return m_store; }

@@ -31,7 +31,13 @@ TLogFilterNote::TLogFilterNote(const TTerminalLogView *log, QWidget *parent)
     line->addStretch(1);
     connect(bClearFilter, &QToolButton::clicked, this, &TLogFilterNote::clearRequested);
     connect(log, &TTerminalLogView::shownRowsChanged, this, &TLogFilterNote::follow);
-    connect(log, &TTerminalLogView::rowsAppended, this, &TLogFilterNote::follow);
+    m_rowsCame.setSingleShot(true);
+    m_rowsCame.setInterval(FollowRowsMs);
+    connect(&m_rowsCame, &QTimer::timeout, this, &TLogFilterNote::follow);
+    connect(log, &TTerminalLogView::rowsAppended, this, [this] {
+        if (!m_rowsCame.isActive())
+            m_rowsCame.start();
+    });
     follow();
 }
 
@@ -48,6 +54,7 @@ QString TLogFilterNote::noteText() const
 
 void TLogFilterNote::follow()
 {
+    m_rowsCame.stop();
     const QString text = noteText();
     setVisible(!text.isEmpty());
     if (lFilterNote->text() != text)

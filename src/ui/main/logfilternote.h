@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QTimer>
 
 class QLabel;
 class QToolButton;
@@ -14,6 +15,8 @@ class TLogFilterNote : public QFrame
     Q_OBJECT
 
 public:
+    static constexpr int FollowRowsMs = 100;
+
     TLogFilterNote(const TTerminalLogView *log, QWidget *parent);
 
     // The text shown, or an empty one while no filter is on.
@@ -27,6 +30,8 @@ private:
     void follow();
 
     const TTerminalLogView *m_log;
+    // Rows that come follow a few times a second, not at every hand-over.
+    QTimer m_rowsCame;
     QLabel *lFilterNote;
     QToolButton *bClearFilter;
 };

@@ -309,8 +309,7 @@ void TTerminalLogView::AddPacketRow()
 
 void TTerminalLogView::clearUndoably()
 {
-    auto kept = std::make_unique<DatagramRange>(m_rows.store());
-    kept->reachBack(m_rows.begin());
+    auto kept = m_rows.keeper();
     clear();
     m_cleared = std::move(kept);
 }

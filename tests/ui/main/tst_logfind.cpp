@@ -273,6 +273,8 @@ private slots:
             log.store->append(Direction::Rx, "AT\r", false, Datagram::NoTime);
         log.view->AddPacketRow();
         QCOMPARE(log.note->noteText(), u"filtr: 1 z 2\u00A0345 řádků"_s);
+        // The line follows a moment later, not at every hand-over.
+        QTRY_COMPARE(log.child<QLabel>("lFilterNote")->text(), log.note->noteText());
 
         QTest::mouseClick(log.child<QToolButton>("bClearFilter"), Qt::LeftButton);
         QCOMPARE(log.view->shownRowCount(), 2345u);
