@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QIntValidator>
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSerialPortInfo>
 #include <QShowEvent>
 #include <QToolButton>
@@ -35,13 +37,11 @@ using namespace Connection;
 
 namespace {
 
-// Geometry of the settings panel: labels on the left, controls beside them.
-constexpr int LabelX = 16;
-constexpr int ControlX = 104;
-constexpr int ControlWidth = 153;
-constexpr int RowHeight = 22;
-// The port list leaves room for the device button beside it.
-constexpr int DeviceButtonWidth = 24;
+// The dialog opens at least this large, larger when its texts need it.
+constexpr QSize SmallestSize(510, 404);
+constexpr int ControlMinimumWidth = 120;
+constexpr int PortEditWidth = 65;
+constexpr int ButtonMinimumWidth = 129;
 
 QString PortLineText(const PortListEntry &port)
 {
@@ -236,14 +236,13 @@ void TfNewConnection::FormCreate()
     auto *panels = new QHBoxLayout;
     panels->setContentsMargins(0, 0, 0, 0);
     panels->setSpacing(0);
-    panels->addWidget(Panel1, 0, Qt::AlignLeft);
+    panels->addWidget(Panel1);
     panels->addWidget(pTop, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(panels, 1);
     layout->addWidget(pBottom);
-    setFixedSize(510, 404);
 
     fillPortList();
     watchDevices();
@@ -255,17 +254,36 @@ void TfNewConnection::buildSettingsPanel()
 {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(289);
 
-    gbSerialPort = new QGroupBox(Panel1);
-    gbSerialPort->setObjectName(QStringLiteral("gbSerialPort"));
-    gbSerialPort->setGeometry(8, 16, 273, 190);
-    // The radio button lies over the group box's upper edge, as its title.
     rbSerialPort = new QRadioButton(QStringLiteral("Sériový port"), Panel1);
     rbSerialPort->setObjectName(QStringLiteral("rbSerialPort"));
-    rbSerialPort->setAutoFillBackground(true);
-    rbSerialPort->move(16, 8);
-    rbSerialPort->adjustSize();
+    gbSerialPort = new QGroupBox(Panel1);
+    gbSerialPort->setObjectName(QStringLiteral("gbSerialPort"));
+    auto *serial = new QGridLayout(gbSerialPort);
+    serial->setColumnStretch(1, 1);
+
+    lCOM = new QLabel(QStringLiteral("COM:"), gbSerialPort);
+    lCOM->setObjectName(QStringLiteral("lCOM"));
+    cbCOM = new QComboBox(gbSerialPort);
+    cbCOM->setObjectName(QStringLiteral("cbCOM"));
+    // The lines name devices by long paths: the box asks for room for the
+    // longest, yet the dialog may still be made narrower than that.
+    cbCOM->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbCOM->setMinimumWidth(ControlMinimumWidth);
+    bDevice = new QToolButton(gbSerialPort);
+    bDevice->setObjectName(QStringLiteral("bDevice"));
+    bDevice->setText(QStringLiteral("…"));
+    bDevice->setToolTip(QStringLiteral("Zařízení podle cesty…"));
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(cbCOM, 1);
+    portRow->addWidget(bDevice);
+    serial->addWidget(lCOM, 0, 0);
+    serial->addLayout(portRow, 0, 1);
+    auto *Bevel1 = new QFrame(gbSerialPort);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    serial->addWidget(Bevel1, 1, 0, 1, 2);
 
     struct Row
     {
@@ -277,24 +295,6 @@ void TfNewConnection::buildSettingsPanel()
         QStringList items;
         int initial;
     };
-    lCOM = new QLabel(QStringLiteral("COM:"), gbSerialPort);
-    lCOM->setObjectName(QStringLiteral("lCOM"));
-    lCOM->setGeometry(LabelX, 20, ControlX - LabelX - 2, RowHeight);
-    cbCOM = new QComboBox(gbSerialPort);
-    cbCOM->setObjectName(QStringLiteral("cbCOM"));
-    cbCOM->setGeometry(ControlX, 20, ControlWidth - DeviceButtonWidth - 2, RowHeight);
-    bDevice = new QToolButton(gbSerialPort);
-    bDevice->setObjectName(QStringLiteral("bDevice"));
-    bDevice->setText(QStringLiteral("…"));
-    bDevice->setToolTip(QStringLiteral("Zařízení podle cesty…"));
-    bDevice->setGeometry(ControlX + ControlWidth - DeviceButtonWidth, 20, DeviceButtonWidth,
-                         RowHeight);
-    auto *Bevel1 = new QFrame(gbSerialPort);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(8, 46, 257, 4);
-
     const Row rows[] = {
         {lBaudRate, "lBaudRate", QStringLiteral("Bity za sekundu:"), cbBaudRate, "cbBaudRate",
          BaudRateItems, 5},
@@ -307,44 +307,53 @@ void TfNewConnection::buildSettingsPanel()
         {lFlowControl, "lFlowControl", QStringLiteral("Řízení toku:"), cbFlowControl,
          "cbFlowControl", ShownNames(Messages::FlowControlNames, FlowControlItems), 0},
     };
-    int y = 56;
+    int line = 2;
     for (const Row &row : rows) {
         row.label = new QLabel(row.caption, gbSerialPort);
         row.label->setObjectName(QString::fromLatin1(row.labelName));
-        row.label->setGeometry(LabelX, y, ControlX - LabelX - 2, RowHeight);
         row.list = MakeList(gbSerialPort, row.listName, row.items, row.initial);
-        row.list->setGeometry(ControlX, y, ControlWidth, RowHeight);
-        y += 26;
+        row.list->setMinimumWidth(ControlMinimumWidth);
+        serial->addWidget(row.label, line, 0);
+        serial->addWidget(row.list, line, 1);
+        ++line;
     }
 
-    gbTcpIp = new QGroupBox(Panel1);
-    gbTcpIp->setObjectName(QStringLiteral("gbTcpIp"));
-    gbTcpIp->setGeometry(8, 216, 273, 78);
     rbTcpIp = new QRadioButton(QStringLiteral("TCP/IP"), Panel1);
     rbTcpIp->setObjectName(QStringLiteral("rbTcpIp"));
-    rbTcpIp->setAutoFillBackground(true);
-    rbTcpIp->move(16, 208);
-    rbTcpIp->adjustSize();
     rbTcpIp->setChecked(true);
+    gbTcpIp = new QGroupBox(Panel1);
+    gbTcpIp->setObjectName(QStringLiteral("gbTcpIp"));
+    auto *tcp = new QGridLayout(gbTcpIp);
+    tcp->setColumnStretch(1, 1);
 
     lHost = new QLabel(QStringLiteral("Host:"), gbTcpIp);
     lHost->setObjectName(QStringLiteral("lHost"));
-    lHost->setGeometry(LabelX, 20, ControlX - LabelX - 2, RowHeight);
     eHost = new QLineEdit(QStringLiteral("192.168.1.254"), gbTcpIp);
     eHost->setObjectName(QStringLiteral("eHost"));
-    eHost->setGeometry(ControlX, 20, ControlWidth, RowHeight);
+    eHost->setMinimumWidth(ControlMinimumWidth);
     lPort = new QLabel(QStringLiteral("Port:"), gbTcpIp);
     lPort->setObjectName(QStringLiteral("lPort"));
-    lPort->setGeometry(LabelX, 46, ControlX - LabelX - 2, RowHeight);
     iePort = new TIntEdit(gbTcpIp);
     iePort->setObjectName(QStringLiteral("iePort"));
-    iePort->setGeometry(ControlX, 46, 65, RowHeight);
+    iePort->setFixedWidth(PortEditWidth);
     // The range has always reached 65536, one past the last TCP port.
     iePort->SetMaxValue(65536);
     iePort->SetMinValue(0);
     iePort->SetValue(10001);
     iePort->SetShowName(QStringLiteral("Hodnota"));
     iePort->SetColored(false);
+    tcp->addWidget(lHost, 0, 0);
+    tcp->addWidget(eHost, 0, 1);
+    tcp->addWidget(lPort, 1, 0);
+    tcp->addWidget(iePort, 1, 1, Qt::AlignLeft);
+
+    auto *panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(8, 8, 8, 8);
+    panel->addWidget(rbSerialPort);
+    panel->addWidget(gbSerialPort);
+    panel->addWidget(rbTcpIp);
+    panel->addWidget(gbTcpIp);
+    panel->addStretch(1);
 
     setTabOrder(rbSerialPort, cbCOM);
     setTabOrder(cbCOM, bDevice);
@@ -405,14 +414,19 @@ void TfNewConnection::buildButtonPanel()
 {
     pBottom = new QWidget(this);
     pBottom->setObjectName(QStringLiteral("pBottom"));
-    pBottom->setFixedHeight(36);
     bOk = new QPushButton(QStringLiteral("OK"), pBottom);
     bOk->setObjectName(QStringLiteral("bOk"));
-    bOk->setGeometry(8, 6, 129, 25);
     bOk->setDefault(true);
     bCancel = new QPushButton(QStringLiteral("Storno"), pBottom);
     bCancel->setObjectName(QStringLiteral("bCancel"));
-    bCancel->setGeometry(151, 6, 130, 25);
+    auto *buttons = new QHBoxLayout(pBottom);
+    buttons->setContentsMargins(8, 6, 8, 6);
+    buttons->setSpacing(14);
+    for (QPushButton *button : {bOk, bCancel}) {
+        button->setMinimumWidth(ButtonMinimumWidth);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
     setTabOrder(iePort, bOk);
     setTabOrder(bOk, bCancel);
 
@@ -470,8 +484,20 @@ void TfNewConnection::DeviceChange()
 void TfNewConnection::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        runHandler(&TfNewConnection::CheckEnDis);
+    if (event->spontaneous())
+        return;
+    fitToContents();
+    runHandler(&TfNewConnection::CheckEnDis);
+}
+
+// Large enough for the texts of the language in use and the longest device
+// line, never smaller than the dialog always was, nor larger than the screen.
+void TfNewConnection::fitToContents()
+{
+    QSize wanted = sizeHint().expandedTo(SmallestSize);
+    if (const QScreen *shown = screen())
+        wanted = wanted.boundedTo(shown->availableSize());
+    resize(wanted.expandedTo(size()));
 }
 
 void TfNewConnection::runHandler(void (TfNewConnection::*handler)())

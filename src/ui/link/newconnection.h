@@ -109,6 +109,7 @@ private:
     // Updates the lines' texts in place; false when the numbers differ.
     bool updatePortList();
     void widenPortPopup();
+    void fitToContents();
     void watchDevices();
 
     void CheckEnDis();

@@ -742,6 +742,35 @@ private slots:
         QCOMPARE(f.dialog->ChosenPortNumber(), 7);
     }
 
+    // A long device line and a long label are shown whole: the dialog grows
+    // to its contents instead of clipping them.
+    void longDeviceLinesAndTextsFit()
+    {
+        QTemporaryDir devices;
+        const QString device =
+            devices.filePath(QStringLiteral("usb-Bench_Converter_RS485_A50285BI-if00-port0"));
+        QFile made(device);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        const QString link = QDir(m_comDir.path()).filePath(QStringLiteral("COM129"));
+        QVERIFY(QFile::link(device, link));
+        const auto unlink = qScopeGuard([&link] { QFile::remove(link); });
+
+        Fixture f;
+        f.get<QLabel>("lBaudRate")
+            ->setText(QStringLiteral("Přenosová rychlost v bitech za sekundu:"));
+        f.open();
+        QComboBox *ports = f.list("cbCOM");
+        ports->setCurrentIndex(ports->findData(129));
+        QVERIFY(ports->currentText().contains(device));
+        QVERIFY(ports->width() >= ports->sizeHint().width());
+        for (const QWidget *text : f.dialog->findChildren<QWidget *>()) {
+            const bool shown = text->isVisible() && !text->objectName().isEmpty();
+            if (shown &&
+                (qobject_cast<const QLabel *>(text) || qobject_cast<const QAbstractButton *>(text)))
+                QVERIFY2(text->width() >= text->sizeHint().width(), qPrintable(text->objectName()));
+        }
+    }
+
     // Last: the language stays loaded for the rest of the run.
     void translatedWhenCreated()
     {
