@@ -1,5 +1,6 @@
 #include "capture.h"
 
+#include "captureencoder.h"
 #include "capturefilewriter.h"
 
 TCapture::TCapture(QObject *parent)
@@ -58,5 +59,11 @@ void TCapture::UndoClear()
 
 bool TCapture::SaveToFile(const QString &fileName, const CaptureWriteProgress &progress) const
 {
-    return WriteCaptureFile(fileName, m_datagrams, progress);
+    return SaveToFile(fileName, CaptureFormOf(fileName), progress);
+}
+
+bool TCapture::SaveToFile(const QString &fileName, CaptureForm form,
+                          const CaptureWriteProgress &progress) const
+{
+    return WriteCaptureFile(fileName, form, m_datagrams, progress);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captureencoder.h"
 #include "capturefilewriter.h"
 #include "datagrambatch.h"
 #include "datagramstore.h"
@@ -50,11 +51,15 @@ public:
     // for as long as another range (the log's) holds them.
     void Restart() { m_datagrams.clear(); }
 
-    // Writes the captured datagrams as an XML data file, atomically. Throws
+    // Writes the captured datagrams as a capture file of the form its name
+    // asks for (see CaptureFormOf), atomically. Throws
     // AppError when the file cannot be written.
     // Followed and stoppable: false when it was stopped. Live datagrams must
     // be held, and Clear() not called, while it runs on another thread.
     bool SaveToFile(const QString &fileName, const CaptureWriteProgress &progress = {}) const;
+    // In the form given, whatever the file's name.
+    bool SaveToFile(const QString &fileName, CaptureForm form,
+                    const CaptureWriteProgress &progress = {}) const;
 
 signals:
     // Datagrams were appended to the store.

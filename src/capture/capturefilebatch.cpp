@@ -6,8 +6,8 @@ QByteArrayView CaptureFileBatch::data(qsizetype i) const
     return QByteArrayView(m_bytes).sliced(begin, m_entries[i].end - begin);
 }
 
-void CaptureFileBatch::append(QByteArrayView data, Direction direction, qint64 time)
+void CaptureFileBatch::append(QByteArrayView data, Direction direction, qint64 time, bool valid)
 {
     m_bytes.append(data);
-    m_entries.push_back({m_bytes.size(), time, direction});
+    m_entries.push_back({m_bytes.size(), time, direction, valid});
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 // Datagrams read from a capture file and handed over together: their bytes
-// back to back and, for each, where its bytes end, its direction and its
-// time. A batch owns its bytes, so that it can be moved to another thread
+// back to back and, for each, where its bytes end, its direction, its
+// time and validity. A batch owns its bytes, so that it can be moved to another thread
 // or kept until the whole file has been read.
 class CaptureFileBatch
 {
@@ -30,8 +30,11 @@ public:
     [[nodiscard]] Direction direction(qsizetype i) const { return m_entries[i].direction; }
     // Datagram::NoTime for a datagram without one.
     [[nodiscard]] qint64 time(qsizetype i) const { return m_entries[i].time; }
+    // Whether the file holds the datagram valid. Whoever cuts the bytes
+    // again works it out anew; a conversion keeps it.
+    [[nodiscard]] bool valid(qsizetype i) const { return m_entries[i].valid; }
 
-    void append(QByteArrayView data, Direction direction, qint64 time);
+    void append(QByteArrayView data, Direction direction, qint64 time, bool valid = true);
 
 private:
     struct Entry
@@ -39,6 +42,7 @@ private:
         qsizetype end;
         qint64 time;
         Direction direction;
+        bool valid;
     };
 
     QByteArray m_bytes;

@@ -6,6 +6,7 @@
 #include "core/byteformat.h"
 #include "core/utctime.h"
 #include "datagram.h"
+#include "pcapngscanner.h"
 
 #include <algorithm>
 #include <optional>
@@ -102,9 +103,9 @@ class BatchDelivery
 public:
     explicit BatchDelivery(const TCaptureFileReader::BatchSink &sink) : m_sink(sink) {}
 
-    void add(QByteArrayView data, Direction direction, qint64 time)
+    void add(QByteArrayView data, Direction direction, qint64 time, bool valid)
     {
-        m_batch.append(data, direction, time);
+        m_batch.append(data, direction, time, valid);
         if (m_batch.isFull())
             flush();
     }
@@ -146,7 +147,8 @@ QByteArray datagramBytes(const CaptureXmlScanner &scanner, const QString &fileNa
 } // namespace
 
 TCaptureFileReader::TCaptureFileReader(const QString &fileName)
-    : m_source(std::make_unique<CaptureFileSource>(fileName))
+    : m_source(std::make_unique<CaptureFileSource>(fileName)),
+      m_pcapng(PcapngScanner::IsPcapng(fileName))
 {}
 
 TCaptureFileReader::~TCaptureFileReader() = default;
@@ -161,6 +163,9 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
                                        const std::stop_token &stop) const
 {
     m_droppedBytes = 0;
+    m_notes.clear();
+    if (m_pcapng)
+        return handOverPcapng(sink, progress, interval, stop);
     m_source->rewind();
     CaptureXmlScanner scanner(*m_source);
     BatchDelivery delivery(sink);
@@ -180,7 +185,7 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
                 continue;
             if (sink)
                 delivery.add(datagramBytes(scanner, m_source->fileName()), direction,
-                             datagramTime(scanner.time()));
+                             datagramTime(scanner.time()), scanner.valid() != "False");
             else
                 delivery.skip();
         }
@@ -205,6 +210,41 @@ qsizetype TCaptureFileReader::HandOver(const BatchSink &sink, const Progress &pr
     if (m_droppedBytes == 0 && m_source->readsAsIs() && !stop.stop_requested())
         m_droppedBytes = scanner.bytesFromNul();
     clock.report(m_source->bytesRead());
+    return delivery.handed();
+}
+
+qsizetype TCaptureFileReader::handOverPcapng(const BatchSink &sink, const Progress &progress,
+                                             std::chrono::milliseconds interval,
+                                             const std::stop_token &stop) const
+{
+    PcapngScanner scanner(m_source->fileName());
+    BatchDelivery delivery(sink);
+    ProgressClock clock(progress, interval, fileSize());
+    try {
+        while (!stop.stop_requested()) {
+            const PcapngScanner::Step step = scanner.next();
+            if (step == PcapngScanner::Step::End)
+                break;
+            if (step == PcapngScanner::Step::Read) {
+                clock.lookAtClock(scanner.bytesRead());
+                continue;
+            }
+            clock.countDatagram(scanner.bytesRead());
+            if (sink)
+                delivery.add(scanner.data(), scanner.direction(), scanner.time(), scanner.valid());
+            else
+                delivery.skip();
+        }
+    } catch (...) {
+        delivery.flush();
+        throw;
+    }
+    delivery.flush();
+    if (!stop.stop_requested()) {
+        m_droppedBytes = scanner.droppedBytes();
+        m_notes = scanner.notes();
+    }
+    clock.report(scanner.bytesRead());
     return delivery.handed();
 }
 

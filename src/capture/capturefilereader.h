@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -13,7 +14,9 @@
 
 class CaptureFileSource;
 
-// An XML data file opened for loading. The file is read as a stream, a
+// A capture file opened for loading: an XML data file, or a pcapng file
+// (told by its first bytes, whatever its name; see PcapngScanner, the rest
+// of this comment is about XML). The file is read as a stream, a
 // piece at a time, never whole: memory stays bounded whatever its size, and
 // faults are found while the datagrams are handed over. Any layout is
 // accepted and the root's name is not checked; only the root's direct
@@ -38,6 +41,9 @@ public:
     // The bytes of a damaged tail the last hand-over left out; 0 before the
     // first one, for a whole file and for a hand-over that was stopped.
     [[nodiscard]] qsizetype droppedBytes() const { return m_droppedBytes; }
+    // What the last hand-over skipped of a pcapng file (blocks of other
+    // types, packets of other link types), one line for each kind.
+    [[nodiscard]] const QStringList &notes() const { return m_notes; }
 
     // Takes the datagrams a batch at a time (see CaptureFileBatch for its
     // bounds); an empty one makes a dry run that reads the whole file and
@@ -90,8 +96,14 @@ public:
                        const std::stop_token &stop = {}) const;
 
 private:
+    qsizetype handOverPcapng(const BatchSink &sink, const Progress &progress,
+                             std::chrono::milliseconds interval, const std::stop_token &stop) const;
+
     // Each hand-over reads the file again from its start.
     std::unique_ptr<CaptureFileSource> m_source;
+    // The file is pcapng (see PcapngScanner), not XML.
+    bool m_pcapng;
     // What the last hand-over found.
     mutable qsizetype m_droppedBytes = 0;
+    mutable QStringList m_notes;
 };

@@ -1,5 +1,6 @@
 #include "capturefilewriter.h"
 
+#include "captureencoder.h"
 #include "core/apperror.h"
 #include "core/byteformat.h"
 #include "core/utctime.h"
@@ -16,61 +17,11 @@ constexpr qsizetype FlushThreshold = 1 << 20;
 // A write looks at its stop and reports once per this many datagrams.
 constexpr quint64 DatagramsPerReport = 4096;
 
-class CaptureWriter
-{
-public:
-    explicit CaptureWriter(const QString &fileName) : m_file(fileName)
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            fail();
-        m_buffer.reserve(FlushThreshold * 2);
-    }
-
-    void append(std::string_view text) { m_buffer.append(text.data(), qsizetype(text.size())); }
-
-    void appendDatagram(const Datagram &datagram) { AppendDatagramElement(m_buffer, datagram); }
-
-    void flushIfFull()
-    {
-        if (m_buffer.size() >= FlushThreshold)
-            flush();
-    }
-
-    void cancel() { m_file.cancelWriting(); }
-
-    void commit()
-    {
-        flush();
-        if (!m_file.commit())
-            fail();
-    }
-
-private:
-    void flush()
-    {
-        if (m_file.write(m_buffer) != m_buffer.size())
-            fail();
-        m_buffer.resize(0);
-    }
-
-    [[noreturn]] void fail()
-    {
-        const QString reason = m_file.errorString();
-        m_file.cancelWriting();
-        throw AppError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), reason));
-    }
-
-    QSaveFile m_file;
-    QByteArray m_buffer;
-};
-
 template <typename DatagramAt>
-bool writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramAt,
+bool writeDatagrams(const QString &fileName, CaptureForm form, quint64 count, DatagramAt datagramAt,
                     const CaptureWriteProgress &progress)
 {
-    CaptureWriter writer(fileName);
-    writer.append(CaptureFileHead);
+    TCaptureFileWriter writer(fileName, form);
     for (quint64 i = 0; i < count; ++i) {
         if (i % DatagramsPerReport == 0) {
             if (progress.stop.stop_requested()) {
@@ -80,10 +31,8 @@ bool writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramA
             if (progress.report)
                 progress.report(i, count);
         }
-        writer.appendDatagram(datagramAt(i));
-        writer.flushIfFull();
+        writer.append(datagramAt(i));
     }
-    writer.append(CaptureFileTail);
     writer.commit();
     if (progress.report)
         progress.report(count, count);
@@ -91,6 +40,51 @@ bool writeDatagrams(const QString &fileName, quint64 count, DatagramAt datagramA
 }
 
 } // namespace
+
+TCaptureFileWriter::TCaptureFileWriter(const QString &fileName, CaptureForm form)
+    : m_file(std::make_unique<QSaveFile>(fileName)), m_encoder(form)
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        fail();
+    m_buffer.reserve(FlushThreshold * 2);
+    m_buffer.append(m_encoder.head());
+}
+
+TCaptureFileWriter::~TCaptureFileWriter() = default;
+
+void TCaptureFileWriter::append(const Datagram &datagram)
+{
+    m_encoder.append(m_buffer, datagram);
+    if (m_buffer.size() >= FlushThreshold)
+        flush();
+}
+
+void TCaptureFileWriter::cancel()
+{
+    m_file->cancelWriting();
+}
+
+void TCaptureFileWriter::commit()
+{
+    m_buffer.append(m_encoder.tail());
+    flush();
+    if (!m_file->commit())
+        fail();
+}
+
+void TCaptureFileWriter::flush()
+{
+    if (m_file->write(m_buffer) != m_buffer.size())
+        fail();
+    m_buffer.resize(0);
+}
+
+void TCaptureFileWriter::fail()
+{
+    const QString reason = m_file->errorString();
+    m_file->cancelWriting();
+    throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file->fileName(), reason));
+}
 
 void AppendDatagramElement(QByteArray &out, const Datagram &datagram)
 {
@@ -125,17 +119,18 @@ void AppendDatagramElement(QByteArray &out, const Datagram &datagram)
     put(ElementEnd);
 }
 
-bool WriteCaptureFile(const QString &fileName, const DatagramRange &datagrams,
+bool WriteCaptureFile(const QString &fileName, CaptureForm form, const DatagramRange &datagrams,
                       const CaptureWriteProgress &progress)
 {
     return writeDatagrams(
-        fileName, datagrams.size(), [&datagrams](quint64 i) { return datagrams.at(i); }, progress);
+        fileName, form, datagrams.size(), [&datagrams](quint64 i) { return datagrams.at(i); },
+        progress);
 }
 
-bool WriteCaptureFile(const QString &fileName, const DatagramFilterIndex &shown,
+bool WriteCaptureFile(const QString &fileName, CaptureForm form, const DatagramFilterIndex &shown,
                       const CaptureWriteProgress &progress)
 {
     return writeDatagrams(
-        fileName, shown.size(), [&shown](quint64 position) { return shown.datagramAt(position); },
-        progress);
+        fileName, form, shown.size(),
+        [&shown](quint64 position) { return shown.datagramAt(position); }, progress);
 }

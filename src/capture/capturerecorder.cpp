@@ -1,6 +1,6 @@
 #include "capturerecorder.h"
 
-#include "capturefilewriter.h"
+#include "captureencoder.h"
 #include "core/apperror.h"
 #include "recordingfile.h"
 #include "tarvelparser.h"
@@ -47,7 +47,9 @@ struct TCaptureRecorder::QueuedHeader
 class TCaptureRecorder::Writer
 {
 public:
-    Writer(TCaptureRecorder &recorder, TRecordingFile &file) : m_recorder(recorder), m_file(file) {}
+    Writer(TCaptureRecorder &recorder, TRecordingFile &file, CaptureEncoder encoder)
+        : m_recorder(recorder), m_file(file), m_encoder(std::move(encoder))
+    {}
 
     void writeBatch(const QByteArray &batch)
     {
@@ -101,7 +103,7 @@ private:
         if (!datagram.valid)
             ++m_invalid;
         const qsizetype before = m_elements.size();
-        AppendDatagramElement(m_elements, datagram);
+        m_encoder.append(m_elements, datagram);
         if (!m_file.fits(m_elements.size()) && (before > 0 || !m_file.isEmpty())) {
             // The element that does not fit goes to the next part.
             m_file.append(QByteArrayView(m_elements).first(before));
@@ -117,6 +119,7 @@ private:
 
     TCaptureRecorder &m_recorder;
     TRecordingFile &m_file;
+    CaptureEncoder m_encoder;
     TTarvelParser m_splitter;
     DatagramBatchBuilder m_cut;
     QByteArray m_elements;
@@ -183,8 +186,15 @@ TCaptureRecorder::~TCaptureRecorder()
 
 void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit)
 {
+    Start(fileName, sizeLimit, CaptureFormOf(fileName));
+}
+
+void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit, CaptureForm form)
+{
     Stop();
-    auto file = std::make_shared<TRecordingFile>(fileName, sizeLimit);
+    CaptureEncoder encoder(form);
+    auto file =
+        std::make_shared<TRecordingFile>(fileName, sizeLimit, encoder.head(), encoder.tail());
     m_fileName = fileName;
     m_fileSize = file->size();
     m_failed = false;
@@ -193,7 +203,10 @@ void TCaptureRecorder::Start(const QString &fileName, qint64 sizeLimit)
     m_queue.clear();
     m_datagrams = 0;
     m_invalid = 0;
-    m_writer = std::make_unique<std::thread>([this, file, run = ++m_run] { writeLoop(file, run); });
+    m_writer = std::make_unique<std::thread>(
+        [this, file, encoder = std::move(encoder), run = ++m_run]() mutable {
+            writeLoop(file, std::move(encoder), run);
+        });
 }
 
 void TCaptureRecorder::askWriterToStop()
@@ -304,12 +317,13 @@ bool TCaptureRecorder::takeQueue(QByteArray &batch)
     return !m_stopping;
 }
 
-void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file, quint64 run)
+void TCaptureRecorder::writeLoop(std::shared_ptr<TRecordingFile> file, CaptureEncoder encoder,
+                                 quint64 run)
 {
     QByteArray batch;
     QString failure;
     try {
-        Writer writer(*this, *file);
+        Writer writer(*this, *file, std::move(encoder));
         {
             Syncer syncer(*file);
             for (bool running = true; running;) {

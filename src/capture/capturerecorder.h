@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captureencoder.h"
 #include "datagrambatch.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@
 
 class TRecordingFile;
 
-// Records datagrams to a data file as they are cut. The caller's thread
+// Records datagrams to a capture file (XML or pcapng) as they are cut. The caller's thread
 // only queues bytes; a thread of its own formats them and writes them (see
 // TRecordingFile for the file's form and its rotation). A caller that has
 // cut the datagrams already queues them with Append(); one that only reads
@@ -40,9 +41,11 @@ public:
     ~TCaptureRecorder() override;
 
     // Begins recording to the file, emptying it when it exists; stops a
-    // recording in progress first. `sizeLimit` in bytes, 0 for none. Throws
-    // AppError when the file cannot be created.
+    // recording in progress first. `sizeLimit` in bytes, 0 for none. The
+    // file's name tells its form unless one is given. Throws AppError when
+    // the file cannot be created.
     void Start(const QString &fileName, qint64 sizeLimit = 0);
+    void Start(const QString &fileName, qint64 sizeLimit, CaptureForm form);
     // Writes what waits, syncs and closes the file; the file is complete
     // when this returns. Does nothing when no writing thread runs.
     void Stop();
@@ -93,7 +96,7 @@ private:
     // Queues under one lock what `entries` hands to the adder it is called with.
     template <typename Entries>
     void queue(const Entries &entries);
-    void writeLoop(std::shared_ptr<TRecordingFile> file, quint64 run);
+    void writeLoop(std::shared_ptr<TRecordingFile> file, CaptureEncoder encoder, quint64 run);
     [[nodiscard]] bool takeQueue(QByteArray &batch);
     void askWriterToStop();
     void writerEnded(quint64 run, const QString &failure);

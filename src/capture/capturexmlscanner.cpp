@@ -436,6 +436,7 @@ const char *CaptureXmlScanner::readAttributes(const char *s, DatagramAttributes 
                 noteAttribute(name, text, wanted->direction, wanted->hasDirection, "direction");
                 noteAttribute(name, text, wanted->data, wanted->hasData, "data");
                 noteAttribute(name, text, wanted->time, wanted->hasTime, "time");
+                noteAttribute(name, text, wanted->valid, wanted->hasValid, "valid");
             }
             s = close + 1;
             if (isNameStart(*s))
@@ -758,6 +759,7 @@ void CaptureXmlScanner::keepDatagram(const DatagramAttributes &attributes)
     decodeValue(attributes.direction, m_direction);
     decodeValue(attributes.data, m_data);
     decodeValue(attributes.time, m_time);
+    decodeValue(attributes.valid, m_valid);
 }
 
 qint64 CaptureXmlScanner::damagedTailStart()

@@ -53,6 +53,7 @@ public:
     [[nodiscard]] QByteArrayView direction() const { return m_direction; }
     [[nodiscard]] QByteArrayView data() const { return m_data; }
     [[nodiscard]] QByteArrayView time() const { return m_time; }
+    [[nodiscard]] QByteArrayView valid() const { return m_valid; }
     // The last datagram's number among the root's `datagram` elements,
     // from 1.
     [[nodiscard]] qsizetype datagramNumber() const { return m_datagramNumber; }
@@ -101,8 +102,8 @@ private:
     // The attributes of a datagram element read from its opening tag.
     struct DatagramAttributes
     {
-        QByteArrayView direction, data, time;
-        bool hasDirection = false, hasData = false, hasTime = false;
+        QByteArrayView direction, data, time, valid;
+        bool hasDirection = false, hasData = false, hasTime = false, hasValid = false;
     };
 
     Step advance();
@@ -184,6 +185,6 @@ private:
     bool m_rootIsData = false;
     bool m_datagramOpen = false;
     qsizetype m_datagramNumber = 0;
-    QByteArray m_direction, m_data, m_time;
+    QByteArray m_direction, m_data, m_time, m_valid;
     qint64 m_tailStart = -1;
 };

@@ -1,6 +1,5 @@
 #include "recordingfile.h"
 
-#include "capturefilewriter.h"
 #include "core/apperror.h"
 
 #include <QDir>
@@ -19,9 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 HeadSize = qint64(CaptureFileHead.size());
-constexpr qint64 TailSize = qint64(CaptureFileTail.size());
 
 QString systemReason()
 {
@@ -69,8 +65,9 @@ iovec piece(const char *data, qint64 size)
 
 } // namespace
 
-TRecordingFile::TRecordingFile(const QString &fileName, qint64 sizeLimit)
-    : m_fileName(fileName), m_sizeLimit(sizeLimit)
+TRecordingFile::TRecordingFile(const QString &fileName, qint64 sizeLimit, QByteArray head,
+                               QByteArray tail)
+    : m_fileName(fileName), m_sizeLimit(sizeLimit), m_head(std::move(head)), m_tail(std::move(tail))
 {
     m_nextPart = nextPartNumber();
     open();
@@ -139,11 +136,10 @@ void TRecordingFile::open()
         throw AppError(failure(QStringLiteral("lock")));
     }
     if (::ftruncate(m_fd, 0) != 0 ||
-        !writeAllAt(
-            m_fd,
-            {piece(CaptureFileHead.data(), HeadSize), piece(CaptureFileTail.data(), TailSize)}, 0))
+        !writeAllAt(m_fd,
+                    {piece(m_head.data(), m_head.size()), piece(m_tail.data(), m_tail.size())}, 0))
         throw AppError(failure(QStringLiteral("write")));
-    m_contentEnd = HeadSize;
+    m_contentEnd = m_head.size();
 }
 
 void TRecordingFile::close()
@@ -157,20 +153,19 @@ void TRecordingFile::close()
 
 bool TRecordingFile::fits(qsizetype elementBytes) const
 {
-    return m_sizeLimit <= 0 || m_contentEnd + elementBytes + TailSize <= m_sizeLimit;
+    return m_sizeLimit <= 0 || m_contentEnd + elementBytes + m_tail.size() <= m_sizeLimit;
 }
 
 bool TRecordingFile::isEmpty() const
 {
-    return m_contentEnd == HeadSize;
+    return m_contentEnd == m_head.size();
 }
 
 void TRecordingFile::append(QByteArrayView elements)
 {
-    if (!writeAllAt(
-            m_fd,
-            {piece(elements.data(), elements.size()), piece(CaptureFileTail.data(), TailSize)},
-            m_contentEnd)) {
+    if (!writeAllAt(m_fd,
+                    {piece(elements.data(), elements.size()), piece(m_tail.data(), m_tail.size())},
+                    m_contentEnd)) {
         const QString message = failure(QStringLiteral("write"));
         restoreEnd();
         throw AppError(message);
@@ -180,12 +175,11 @@ void TRecordingFile::append(QByteArrayView elements)
 
 // A write cut short (a full disk) leaves part of an element: the file goes
 // back to its last whole datagram and gets its closing tag again, in the
-// room the cut element took, so that any XML reader takes it.
+// room the cut element took, so that any reader takes it.
 void TRecordingFile::restoreEnd()
 {
     if (::ftruncate(m_fd, off_t(m_contentEnd)) == 0)
-        writeAllAt(m_fd, {piece(CaptureFileTail.data(), TailSize), piece(nullptr, 0)},
-                   m_contentEnd);
+        writeAllAt(m_fd, {piece(m_tail.data(), m_tail.size()), piece(nullptr, 0)}, m_contentEnd);
 }
 
 void TRecordingFile::sync()
@@ -228,5 +222,5 @@ QString TRecordingFile::rotate()
 
 qint64 TRecordingFile::size() const
 {
-    return m_contentEnd + TailSize;
+    return m_contentEnd + m_tail.size();
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <mutex>
 
-// The file a recording is written to, kept a complete data file between
-// appends: each append writes its `datagram` elements over the closing tag
-// and the closing tag again after them, so that a reader opening the file
-// at any moment sees a whole document, and one killed halfway through an
-// append leaves only an unfinished tail.
+// The file a recording is written to, kept a complete capture file between
+// appends: each append writes its elements (XML `datagram` elements, or
+// pcapng blocks) over the file's tail (the XML closing tag; pcapng has
+// none) and the tail again after them, so that a reader opening the file at
+// any moment sees a whole file, and one killed halfway through an append
+// leaves only an unfinished tail.
 //
 // With a size limit, the file is rotated once the next elements would make
 // it pass the limit: it is closed and renamed with the next free number
@@ -25,9 +27,9 @@ class TRecordingFile
 {
 public:
     // Opens the file anew (an existing one is emptied) and writes an empty
-    // document; throws AppError when another recording writes it.
-    // `sizeLimit` 0 means no limit.
-    TRecordingFile(const QString &fileName, qint64 sizeLimit);
+    // file, `head` and `tail`, as every part begins; throws AppError when
+    // another recording writes it. `sizeLimit` 0 means no limit.
+    TRecordingFile(const QString &fileName, qint64 sizeLimit, QByteArray head, QByteArray tail);
     ~TRecordingFile();
     TRecordingFile(const TRecordingFile &) = delete;
     TRecordingFile &operator=(const TRecordingFile &) = delete;
@@ -61,11 +63,13 @@ private:
 
     QString m_fileName;
     qint64 m_sizeLimit;
+    QByteArray m_head;
+    QByteArray m_tail;
     // Held while the descriptor is synced or replaced, so that a sync from
     // another thread never meets a closed or reused descriptor.
     std::mutex m_fdMutex;
     int m_fd = -1;
-    // Where the closing tag begins.
+    // Where the tail begins.
     qint64 m_contentEnd = 0;
     int m_nextPart = 1;
 };

@@ -269,11 +269,18 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption screenshot(
         u"screenshot"_s,
         u"Save a picture of the main window to <file> once it is shown, then quit."_s, u"file"_s);
-    parser.addOptions({help, version, directory, launcher, inject, screenshot});
+    const QCommandLineOption convert(
+        u"convert"_s,
+        u"Convert the capture file IN to OUT and exit, each an XML data file (.xml) or a pcapng "
+        u"file for Wireshark (.pcapng), told by its extension: --convert IN OUT. Exit codes: 0 "
+        u"converted, 2 bad arguments, 3 IN cannot be read or OUT cannot be written."_s,
+        u"IN"_s);
+    parser.addOptions({help, version, directory, launcher, inject, screenshot, convert});
     const RecorderOptions recorderOptions;
     parser.addOptions(recorderOptions.all());
-    parser.addPositionalArgument(u"HEX"_s, u"The bytes for --inject, in hexadecimal."_s,
-                                 u"[HEX]"_s);
+    parser.addPositionalArgument(
+        u"HEX|OUT"_s, u"The bytes for --inject, in hexadecimal; the file --convert writes."_s,
+        u"[HEX|OUT]"_s);
 
     if (!parser.parse(withoutWindowSystemOptions(arguments)))
         return failure(parser.errorText());
@@ -293,6 +300,13 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             return failure(u"--inject takes one hex text."_s);
         commandLine.action = CommandLine::Action::Inject;
         commandLine.injectArguments = QStringList{parser.value(inject)} + positional;
+        return commandLine;
+    }
+    if (parser.isSet(convert)) {
+        if (positional.size() != 1)
+            return failure(u"--convert takes two files: --convert IN OUT."_s);
+        commandLine.action = CommandLine::Action::Convert;
+        commandLine.convertFiles = {parser.value(convert), positional.first()};
         return commandLine;
     }
     if (!positional.isEmpty())

@@ -19,6 +19,7 @@ struct CommandLine
         ShowVersion,
         Inject,
         Record,
+        Convert,
         Fail
     };
     Action action = Action::Run;
@@ -34,6 +35,8 @@ struct CommandLine
     bool launcher = false;
     // Save a picture of the main window to this file, then quit.
     QString screenshot;
+    // Convert: the file to read and the file to write.
+    QStringList convertFiles;
     // Record: the file and the link, from --record and its companions.
     RecorderSettings recorder;
 };

@@ -253,7 +253,7 @@ private slots:
         capture.shown.setFilter(tx);
         const QTemporaryDir folder;
         const QString fileName = folder.filePath(u"shown.xml"_s);
-        WriteCaptureFile(fileName, capture.shown);
+        WriteCaptureFile(fileName, CaptureForm::Xml, capture.shown);
 
         const TCaptureFileReader reader(fileName);
         QStringList written;

@@ -16,11 +16,20 @@
 
 namespace {
 
-QString defaultDialog(QWidget *parent, const CaptureFileDialogRequest &request)
+CaptureFileChoice defaultDialog(QWidget *parent, const CaptureFileDialogRequest &request)
 {
-    if (request.kind == CaptureFileDialogRequest::Kind::Save)
-        return QFileDialog::getSaveFileName(parent, QString(), request.fileName, request.filter);
-    return QFileDialog::getOpenFileName(parent, QString(), request.fileName, request.filter);
+    QString filter;
+    QString fileName = request.kind == CaptureFileDialogRequest::Kind::Save
+                           ? QFileDialog::getSaveFileName(parent, QString(), request.fileName,
+                                                          request.filter, &filter)
+                           : QFileDialog::getOpenFileName(parent, QString(), request.fileName,
+                                                          request.filter, &filter);
+    return {std::move(fileName), std::move(filter)};
+}
+
+QString xmlFilter()
+{
+    return QStringLiteral("XML data (*.xml)");
 }
 
 CaptureFileDialog &fileDialog()
@@ -36,14 +45,28 @@ void SetCaptureFileDialog(CaptureFileDialog dialog)
     fileDialog() = std::move(dialog);
 }
 
-QString AskCaptureFileName(QWidget *parent, const CaptureFileDialogRequest &request)
+CaptureFileChoice AskCaptureFileName(QWidget *parent, const CaptureFileDialogRequest &request)
 {
     return fileDialog() ? fileDialog()(parent, request) : defaultDialog(parent, request);
 }
 
+QString PcapngFileFilter()
+{
+    return QStringLiteral("pcapng (*.pcapng)");
+}
+
 QString CaptureFileFilter()
 {
-    return QStringLiteral("XML data (*.xml)");
+    return xmlFilter() + QStringLiteral(";;") + PcapngFileFilter();
+}
+
+QString CaptureFileChoice::fileNameForForm() const
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const bool named = suffix == QLatin1String("xml") || suffix == QLatin1String("pcapng");
+    if (fileName.isEmpty() || named || filter != PcapngFileFilter())
+        return fileName;
+    return fileName + QStringLiteral(".pcapng");
 }
 
 TCaptureCommands::TCaptureCommands(TTerminalSession &session, TCapture &capture,
@@ -101,15 +124,17 @@ void TCaptureCommands::saveAsked(void (TCaptureCommands::*save)(const QString &)
 {
     const QString fileName =
         AskCaptureFileName(m_window, {CaptureFileDialogRequest::Kind::Save,
-                                      QStringLiteral("data.xml"), CaptureFileFilter()});
+                                      QStringLiteral("data.xml"), CaptureFileFilter()})
+            .fileNameForForm();
     if (!fileName.isEmpty())
         (this->*save)(fileName);
 }
 
 void TCaptureCommands::aOpenDataExecute()
 {
-    const QString fileName = AskCaptureFileName(
-        m_window, {CaptureFileDialogRequest::Kind::Open, QString(), CaptureFileFilter()});
+    const QString fileName = AskCaptureFileName(m_window, {CaptureFileDialogRequest::Kind::Open,
+                                                           QString(), CaptureFileFilter()})
+                                 .fileName;
     if (!fileName.isEmpty())
         OpenData(fileName);
 }
@@ -124,7 +149,7 @@ void TCaptureCommands::SaveData(const QString &fileName)
 void TCaptureCommands::SaveShown(const QString &fileName)
 {
     startSaving(fileName, [this, fileName](const CaptureWriteProgress &progress) {
-        return WriteCaptureFile(fileName, m_log->shownRows(), progress);
+        return WriteCaptureFile(fileName, CaptureFormOf(fileName), m_log->shownRows(), progress);
     });
 }
 

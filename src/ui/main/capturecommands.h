@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QWidget;
@@ -30,19 +31,39 @@ struct CaptureFileDialogRequest
     QString filter;
 };
 
-// Asks the user for a file name; an empty name means the user cancelled.
+// What the user chose in a capture-file dialog: the name (empty when the user
+// cancelled) and the filter selected.
+struct CaptureFileChoice
+{
+    // A dialog may answer with a name alone.
+    CaptureFileChoice(QString name = {}, QString selectedFilter = {}) // NOLINT: converts
+        : fileName(std::move(name)), filter(std::move(selectedFilter))
+    {}
+
+    // The file to write: a name without the extension of a form gets the
+    // one of the filter chosen, so that the name tells the form (see
+    // CaptureFormOf) as the filter did; a name with one keeps it.
+    [[nodiscard]] QString fileNameForForm() const;
+
+    QString fileName;
+    QString filter;
+};
+
+// Asks the user for a file name.
 using CaptureFileDialog =
-    std::function<QString(QWidget *parent, const CaptureFileDialogRequest &request)>;
+    std::function<CaptureFileChoice(QWidget *parent, const CaptureFileDialogRequest &request)>;
 // Replaces the file dialogs of the capture commands (tests answer without a
 // window); an empty function restores the dialogs.
 void SetCaptureFileDialog(CaptureFileDialog dialog);
 // Asks through the dialog set above, else through the file dialogs.
-[[nodiscard]] QString AskCaptureFileName(QWidget *parent, const CaptureFileDialogRequest &request);
-// The dialogs' filter for XML data files.
+[[nodiscard]] CaptureFileChoice AskCaptureFileName(QWidget *parent,
+                                                   const CaptureFileDialogRequest &request);
+// The dialogs' filters: XML data files first, then pcapng files.
 [[nodiscard]] QString CaptureFileFilter();
+[[nodiscard]] QString PcapngFileFilter();
 
-// The capture-file commands: saving the capture as an XML data file, and
-// opening one by handing its datagrams back to the session, which cuts them
+// The capture-file commands: saving the capture as an XML data file or as
+// pcapng, and opening either by handing its datagrams back to the session, which cuts them
 // again and announces them to the log. Both run on a thread of their own
 // under a modal progress window with a Cancel button, while the link,
 // recording and sending go on; one runs at a time.

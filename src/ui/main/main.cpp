@@ -1,3 +1,4 @@
+#include "cli/captureconversion.h"
 #include "cli/commandline.h"
 #include "cli/recorderrun.h"
 #include "core/apperror.h"
@@ -70,6 +71,11 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Inject: {
         QCoreApplication app(argc, argv);
         return RunInjectCommand(commandLine.injectArguments);
+    }
+    case CommandLine::Action::Convert: {
+        QCoreApplication app(argc, argv);
+        return ConvertCaptureFile(commandLine.convertFiles.at(0), commandLine.convertFiles.at(1),
+                                  stderr);
     }
     case CommandLine::Action::Record:
         // Handed over before the working folder is entered, so that the

@@ -45,7 +45,8 @@ void TRecordCommands::aRecordExecute()
 {
     const QString fileName =
         AskCaptureFileName(m_window, {CaptureFileDialogRequest::Kind::Save,
-                                      QStringLiteral("recording.xml"), CaptureFileFilter()});
+                                      QStringLiteral("recording.xml"), CaptureFileFilter()})
+            .fileNameForForm();
     if (fileName.isEmpty())
         return;
     RunReportingErrors(m_window, [this, &fileName] { StartRecording(fileName); });
