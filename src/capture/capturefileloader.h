@@ -49,6 +49,8 @@ public:
     [[nodiscard]] CaptureFileLeftover leftover(Direction direction) const;
     // The bytes of a damaged tail left out (see TCaptureFileReader).
     [[nodiscard]] qsizetype droppedBytes() const { return m_reader.droppedBytes(); }
+    // What the reading skipped (see TCaptureFileReader::notes).
+    [[nodiscard]] const QStringList &notes() const { return m_reader.notes(); }
 
 private:
     TCaptureFileReader m_reader;

@@ -19,6 +19,7 @@ TCaptureOpening::TCaptureOpening(TTerminalSession &session, QObject *parent)
 void TCaptureOpening::Start(const QString &fileName)
 {
     m_droppedBytes = 0;
+    m_notes.clear();
     m_session.StartOpening();
     m_work.Start(2 * QFileInfo(fileName).size(),
                  [this, fileName](TBackgroundWork::Run &run) { open(run, fileName); });
@@ -36,13 +37,16 @@ void TCaptureOpening::open(TBackgroundWork::Run &run, const QString &fileName)
         CaptureFileLeftover rx;
         CaptureFileLeftover tx;
         qsizetype dropped = 0;
+        QStringList notes;
         if (loading) {
             rx = loader->leftover(Direction::Rx);
             tx = loader->leftover(Direction::Tx);
             dropped = loader->droppedBytes();
+            notes = loader->notes();
         }
-        run.post([this, session, rx, tx, dropped] {
+        run.post([this, session, rx, tx, dropped, notes] {
             m_droppedBytes = dropped;
+            m_notes = notes;
             session->EndOpening(rx, tx);
         });
     });

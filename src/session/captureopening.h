@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TTerminalSession;
 
@@ -27,6 +28,9 @@ public:
     [[nodiscard]] bool isRunning() const { return m_work.isRunning(); }
     // The length of progress: the file's bytes read twice.
     [[nodiscard]] qint64 total() const { return m_work.total(); }
+    // Once finished: what the last opening skipped of the file, one line
+    // for each kind (blocks of other types in a pcapng file ...).
+    [[nodiscard]] const QStringList &notes() const { return m_notes; }
 
 signals:
     // Over the file's bytes read twice.
@@ -42,4 +46,5 @@ private:
     TTerminalSession &m_session;
     TBackgroundWork m_work;
     qsizetype m_droppedBytes = 0;
+    QStringList m_notes;
 };

@@ -170,11 +170,21 @@ private slots:
         QCOMPARE(stopped.size(), 1);
     }
 
+    // Each test of a file's form runs for both forms, told by the suffix.
+    static void forms()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("xml") << u"xml"_s;
+        QTest::newRow("pcapng") << u"pcapng"_s;
+    }
+
     // While recording goes on, the file opens whole with what was written.
+    void theFileOpensWhileRecording_data() { forms(); }
     void theFileOpensWhileRecording()
     {
+        QFETCH(QString, suffix);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"rec.xml"_s);
+        const QString path = dir.filePath(u"rec."_s + suffix);
         RecordedSplitter recorded;
         recorded.recorder.Start(path);
         QCOMPARE(OpenedRows(path), QStringList());
@@ -188,11 +198,13 @@ private slots:
     // With a limit, parts are closed and numbered on from the highest
     // number in the folder; none passes the limit, and together they hold
     // every datagram in order.
+    void rotationKeepsEveryDatagramWithinTheLimit_data() { forms(); }
     void rotationKeepsEveryDatagramWithinTheLimit()
     {
+        QFETCH(QString, suffix);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"rec.xml"_s);
-        QFile older(dir.filePath(u"rec.4.xml"_s));
+        const QString path = dir.filePath(u"rec."_s + suffix);
+        QFile older(dir.filePath(u"rec.4."_s + suffix));
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.close();
         const qint64 limit = 2000;
@@ -216,7 +228,7 @@ private slots:
         QCOMPARE(rotated.last().first().toString(), TRecordingFile::PartName(path, part - 1));
         rows += OpenedRows(path);
         QCOMPARE(rows, CaptureRows(recorded.splitter.datagrams()));
-        QCOMPARE(fileBytes(dir.filePath(u"rec.4.xml"_s)), QByteArray());
+        QCOMPARE(fileBytes(dir.filePath(u"rec.4."_s + suffix)), QByteArray());
     }
 
     void partNames_data()
@@ -272,10 +284,12 @@ private slots:
 
     // A disk that fills up stops recording with the reason; what was
     // written before stays a whole file.
+    void aFullDiskStopsRecordingAndTellsWhy_data() { forms(); }
     void aFullDiskStopsRecordingAndTellsWhy()
     {
+        QFETCH(QString, suffix);
         QTemporaryDir dir;
-        const QString path = dir.filePath(u"rec.xml"_s);
+        const QString path = dir.filePath(u"rec."_s + suffix);
         RecordedSplitter recorded;
         QSignalSpy failed(&recorded.recorder, &TCaptureRecorder::failed);
         {
@@ -289,10 +303,16 @@ private slots:
         QVERIFY(!recorded.recorder.isRecording());
         QVERIFY2(failed.first().first().toString().contains(path),
                  qPrintable(failed.first().first().toString()));
-        // Whole for any XML reader: the cut element is gone, the root closed.
-        QVERIFY(fileBytes(path).endsWith("</datagram></data>\r\n"));
-        pugi::xml_document document;
-        QVERIFY(document.load_file(QFile::encodeName(path).constData()));
+        // Whole: nothing of a cut datagram is left to leave out.
+        qsizetype dropped = -1;
+        QVERIFY(OpenedRows(path, &dropped).size() >= 20);
+        QCOMPARE(dropped, 0);
+        if (suffix == u"xml"_s) {
+            // Whole for any XML reader: the cut element is gone, the root closed.
+            QVERIFY(fileBytes(path).endsWith("</datagram></data>\r\n"));
+            pugi::xml_document document;
+            QVERIFY(document.load_file(QFile::encodeName(path).constData()));
+        }
         recorded.ProcessData(numberedLines(300, 1), Direction::Rx, false);
         recorded.recorder.Stop();
         QCOMPARE(OpenedRows(path).constFirst(),

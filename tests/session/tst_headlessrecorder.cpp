@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -175,19 +176,41 @@ class TestHeadlessRecorder : public QObject
 
     QTemporaryDir m_dir;
 
+    // Wireshark's reader takes the file whole, with no complaint.
+    static bool wiresharkReads(const QString &path)
+    {
+        const QString tshark = QStandardPaths::findExecutable(u"tshark"_s);
+        if (tshark.isEmpty()) {
+            qWarning("tshark is not installed: the file is not shown to Wireshark");
+            return true;
+        }
+        QProcess reader;
+        reader.start(tshark, {u"-r"_s, path, u"-q"_s});
+        if (!reader.waitForFinished(60000))
+            return false;
+        const QByteArray complaints = reader.readAllStandardError();
+        if (complaints.contains("cut short") || complaints.contains("damaged"))
+            return false;
+        return reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0;
+    }
+
 private slots:
     // Killed without warning in the middle of traffic, the recorder leaves
     // a file that opens with every datagram but those of the last second.
     void aKillLosesAtMostTheLastSecond_data()
     {
         QTest::addColumn<bool>("tcp");
-        QTest::newRow("serial") << false;
-        QTest::newRow("tcp") << true;
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("serial") << false << u"xml"_s;
+        QTest::newRow("tcp") << true << u"xml"_s;
+        QTest::newRow("serial to pcapng") << false << u"pcapng"_s;
     }
     void aKillLosesAtMostTheLastSecond()
     {
         QFETCH(bool, tcp);
-        const QString path = m_dir.filePath(tcp ? u"killed-tcp.xml"_s : u"killed-serial.xml"_s);
+        QFETCH(QString, suffix);
+        const QString path =
+            m_dir.filePath((tcp ? u"killed-tcp."_s : u"killed-serial."_s) + suffix);
         PtyPair pty;
         QTcpServer server;
         QStringList link;
@@ -228,6 +251,8 @@ private slots:
         QVERIFY(expected.size() > 100);
         QVERIFY2(startsWith(opened, expected),
                  qPrintable(u"%1 rows of %2"_s.arg(opened.size()).arg(expected.size())));
+        if (suffix == u"pcapng"_s)
+            QVERIFY(wiresharkReads(path));
     }
 
     // SIGTERM ends the recorder with a complete file holding every datagram;

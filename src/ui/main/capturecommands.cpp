@@ -92,6 +92,8 @@ TCaptureCommands::TCaptureCommands(TTerminalSession &session, TCapture &capture,
                 end(error);
                 if (droppedBytes > 0)
                     emit damagedTailDropped(droppedBytes);
+                if (!m_opening->notes().isEmpty())
+                    emit partsSkipped(m_opening->notes());
                 emit finished();
             });
     connect(m_saving, &TBackgroundWork::progressed, this,

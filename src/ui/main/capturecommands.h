@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ signals:
     // The file opened was a recording cut off in the middle of an append:
     // this many bytes at its end were left out.
     void damagedTailDropped(qsizetype bytes);
+    // The file opened held what the program does not read (blocks of other
+    // types or link types in a pcapng file): one line for each kind.
+    void partsSkipped(const QStringList &notes);
     // A save or an opening ended, and its error, if any, has been shown.
     void finished();
 

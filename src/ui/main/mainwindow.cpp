@@ -167,6 +167,8 @@ void TfMainTarvelTerm::connectParts()
                 SetStatusText(GetText(Messages::DamagedTailDropped)
                                   .replace(QStringLiteral("%d"), QString::number(bytes)));
             });
+    connect(m_captureCommands, &TCaptureCommands::partsSkipped, this,
+            [this](const QStringList &notes) { SetStatusText(notes.join(u' ')); });
     // The receive-buffer box reads the pending bytes itself when it next
     // draws: a hand-over only tells it that they changed.
     eRxBuffer->setSource([this] {

@@ -3,6 +3,7 @@
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/progresssimple.h"
+#include "ui/main/statusbar.h"
 #include "ui/main/terminallogview.h"
 
 #include "capturework.h"
@@ -94,16 +95,16 @@ class TestCaptureCommands : public QObject
 
     QTemporaryDir m_dir;
     QStringList m_messages;
-    QStringList m_answers;
+    QList<CaptureFileChoice> m_answers;
     QList<CaptureFileDialogRequest> m_requests;
 
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     // Saves or opens through the action, answering the dialog with a name,
     // and waits for the work to end.
-    void run(TfMainTarvelTerm &window, const char *actionName, const QString &fileName)
+    void run(TfMainTarvelTerm &window, const char *actionName, const CaptureFileChoice &answer)
     {
-        m_answers << fileName;
+        m_answers << answer;
         trigger(window, actionName);
         QVERIFY(WaitForCaptureWork(window.captureCommands()));
     }
@@ -115,7 +116,7 @@ private slots:
         SetMessagePresenter([this](QWidget *, const QString &text) { m_messages << text; });
         SetCaptureFileDialog([this](QWidget *, const CaptureFileDialogRequest &request) {
             m_requests << request;
-            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+            return m_answers.isEmpty() ? CaptureFileChoice() : m_answers.takeFirst();
         });
     }
 
@@ -149,9 +150,9 @@ private slots:
         QCOMPARE(m_requests.size(), 2);
         QCOMPARE(m_requests[0].kind, CaptureFileDialogRequest::Kind::Save);
         QCOMPARE(m_requests[0].fileName, QStringLiteral("data.xml"));
-        QCOMPARE(m_requests[0].filter, QStringLiteral("XML data (*.xml)"));
+        QCOMPARE(m_requests[0].filter, QStringLiteral("XML data (*.xml);;pcapng (*.pcapng)"));
         QCOMPARE(m_requests[1].kind, CaptureFileDialogRequest::Kind::Open);
-        QCOMPARE(m_requests[1].filter, QStringLiteral("XML data (*.xml)"));
+        QCOMPARE(m_requests[1].filter, QStringLiteral("XML data (*.xml);;pcapng (*.pcapng)"));
         QCOMPARE(captureRows(window), QStringList{"Rx " + FrameA.toHex().toUpper() + " valid"});
         QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(m_messages.isEmpty());
@@ -224,6 +225,39 @@ private slots:
         // A file that cannot be written is reported.
         run(window, "aSaveShown", m_dir.filePath(QStringLiteral("missing/shown.xml")));
         QCOMPARE(m_messages.size(), 1);
+    }
+
+    // pcapng is written when its filter is chosen or the name ends in
+    // .pcapng, and opens as XML does; the XML filter stays first.
+    void pcapngIsChosenByFilterOrName()
+    {
+        TfMainTarvelTerm window;
+        Receive(window.session(), FrameA + FrameB);
+        window.session().SendData("HELLO\r", false);
+        const QStringList all = logRows(window);
+
+        run(window, "aSaveData", CaptureFileChoice(path("wire"), PcapngFileFilter()));
+        run(window, "aSaveShown", path("shown.pcapng"));
+        run(window, "aSaveData", CaptureFileChoice(path("named.xml"), PcapngFileFilter()));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        for (const char *name : {"wire.pcapng", "shown.pcapng"})
+            QVERIFY2(readFile(path(name)).startsWith("\x0A\x0D\x0D\x0A"), name);
+        QVERIFY(readFile(path("named.xml")).startsWith("<?xml"));
+
+        window.bClearClick();
+        run(window, "aOpenData", path("wire.pcapng"));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(captureRows(window), all);
+
+        // What the program does not read is skipped, and the status bar says so.
+        QFile skipped(path("skipped.pcapng"));
+        QVERIFY(skipped.open(QIODevice::WriteOnly));
+        skipped.write(readFile(path("wire.pcapng")) +
+                      QByteArray::fromHex("050000000c0000000c000000"));
+        skipped.close();
+        run(window, "aOpenData", path("skipped.pcapng"));
+        QCOMPARE(window.statusPanels()->panelText(TStatusBar::MessagePanel),
+                 QStringLiteral("Skipped 1 block(s) of type 0x00000005."));
     }
 
     // While the file opens, the hourglass shows and the modal progress

@@ -2,6 +2,7 @@
 #include "link/scopedenvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -234,6 +235,9 @@ private slots:
         QTest::newRow("missing folder") << QStringList{"-C", m_dir.filePath("missing")};
         QTest::newRow("bad direction") << QStringList{"--inject", "up", "00"};
         QTest::newRow("a recorder without a link") << QStringList{"--record", "rec.xml"};
+        QTest::newRow("convert without an output") << QStringList{"--convert", "a.xml"};
+        QTest::newRow("convert to an unknown form")
+            << QStringList{"--convert", "a.xml", m_dir.filePath("a.txt")};
     }
     void badArgumentsExitWithTwo()
     {
@@ -241,6 +245,44 @@ private slots:
         const Run result = run(arguments);
         QCOMPARE(result.exitCode, 2);
         QVERIFY(!result.err.isEmpty());
+    }
+
+    // --convert copies the datagrams as stored, XML to pcapng and back, and
+    // says what it could not read or write, with exit code 3.
+    void convertRoundTripAndFailures()
+    {
+        const QByteArray xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>"
+            "<datagram direction=\"Tx\" data=\"2A6100080102230D\" valid=\"False\" "
+            "time=\"2026-12-13T21:49:49.123Z\"></datagram>"
+            "<datagram direction=\"Rx\" data=\"68656C6C6F0D\" valid=\"True\"></datagram>"
+            "</data>\r\n";
+        const QString input = m_dir.filePath("in.xml");
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        file.close();
+        const QString pcapng = m_dir.filePath("out.pcapng");
+        const QString back = m_dir.filePath("back.xml");
+        QCOMPARE(run({"--convert", input, pcapng}).exitCode, 0);
+        QCOMPARE(run({"--convert", pcapng, back}).exitCode, 0);
+        QFile converted(back);
+        QVERIFY(converted.open(QIODevice::ReadOnly));
+        QCOMPARE(converted.readAll(), xml);
+
+        // A cut-off recording converts with a note of what was left out.
+        QFile cut(pcapng);
+        QVERIFY(cut.resize(cut.size() - 5));
+        const Run damaged = run({"--convert", pcapng, back});
+        QCOMPARE(damaged.exitCode, 0);
+        QVERIFY2(damaged.err.contains("left out"), damaged.err.constData());
+
+        const Run missing = run({"--convert", m_dir.filePath("none.xml"), back});
+        QCOMPARE(missing.exitCode, 3);
+        QVERIFY2(missing.err.contains("none.xml"), missing.err.constData());
+        const Run unwritable = run({"--convert", input, "/nonexistent/out.pcapng"});
+        QCOMPARE(unwritable.exitCode, 3);
+        QVERIFY2(unwritable.err.contains("/nonexistent/out.pcapng"), unwritable.err.constData());
     }
 
     void injectionWithoutAProgramExitsWithOne()
