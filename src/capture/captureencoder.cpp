@@ -6,7 +6,7 @@
 CaptureForm CaptureFormOf(const QString &fileName)
 {
     return fileName.endsWith(QStringLiteral(".pcapng"), Qt::CaseInsensitive) ? CaptureForm::Pcapng
-                                                                              : CaptureForm::Xml;
+                                                                             : CaptureForm::Xml;
 }
 
 CaptureEncoder::CaptureEncoder(CaptureForm form) : m_form(form)

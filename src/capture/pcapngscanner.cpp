@@ -124,8 +124,8 @@ PcapngScanner::Step PcapngScanner::next()
             type = Pcapng::SectionHeaderBlock;
         }
         const qint64 length = u32(head + 4);
-        if (length < BlockFrame || length % 4 != 0 ||
-            m_windowOffset + m_at + length > m_size || !fill(length)) {
+        if (length < BlockFrame || length % 4 != 0 || m_windowOffset + m_at + length > m_size ||
+            !fill(length)) {
             dropRest();
             continue;
         }
@@ -305,7 +305,9 @@ QStringList PcapngScanner::notes() const
                      .arg(it.value())
                      .arg(it.key(), 8, 16, QLatin1Char('0'));
     for (auto it = m_skippedLinkTypes.cbegin(); it != m_skippedLinkTypes.cend(); ++it)
-        notes << QStringLiteral("Skipped %1 packet(s) of link type %2.").arg(it.value()).arg(it.key());
+        notes << QStringLiteral("Skipped %1 packet(s) of link type %2.")
+                     .arg(it.value())
+                     .arg(it.key());
     if (m_damagedPackets > 0)
         notes << QStringLiteral("Skipped %1 damaged packet(s).").arg(m_damagedPackets);
     return notes;
