@@ -7,9 +7,8 @@
 #include <functional>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
-class QTimer;
+class TPrivateSocketServer;
 
 // Lets other programs of the user inject bytes into the log. Each message on
 // the local socket is a 4-byte little-endian byte count followed by that
@@ -38,20 +37,13 @@ public:
     explicit TInjectionServer(QObject *parent = nullptr);
     ~TInjectionServer() override;
 
-    // $TARVEL_INJECT_SOCKET, else tarvel-terminal.sock in the user's runtime
-    // folder ($XDG_RUNTIME_DIR, or the one Qt makes when that is not set), else,
-    // when there is no usable runtime folder, in the private folder
-    // /tmp/tarvel-terminal-<uid>.
+    // $TARVEL_INJECT_SOCKET, else tarvel-terminal.sock in the private
+    // socket folder (see PrivateSocketFolder).
     [[nodiscard]] static QString defaultPath();
 
-    // Listens on the path, only for this user (mode 0600). The socket's
-    // folder must be private: a real folder (no symbolic link) of this user
-    // that no one else may enter; a missing folder is created so (0700). A
-    // socket file left by a crashed instance (nobody accepts on it) is
-    // replaced; one that another running program answers on, one of another
-    // user, or a file that is no socket is left alone. Returns false, with
-    // the reason in errorString(), when it cannot listen. Closing the server
-    // removes its socket file.
+    // Listens on the path, only for this user (see TPrivateSocketServer).
+    // Returns false, with the reason in errorString(), when it cannot
+    // listen. Closing the server removes its socket file.
     bool listen(const QString &path = defaultPath());
     void close();
     [[nodiscard]] bool isListening() const;
@@ -59,7 +51,7 @@ public:
     // Why the server does not listen: the last listen() failed, or listening
     // again after its socket was lost has failed so far. Empty while it
     // listens.
-    [[nodiscard]] const QString &errorString() const { return m_errorString; }
+    [[nodiscard]] const QString &errorString() const;
 
     // The whole message: selector byte and bytes (an empty message is
     // handed on as an empty view). The view is valid during the call only.
@@ -69,19 +61,12 @@ public:
     std::function<bool()> acceptsMessages;
 
 private:
-    bool startListening(const QString &path);
-    bool claimPath(const QString &path);
-    void keepListening();
-    void takeClient(quintptr descriptor);
+    void takeClient(QLocalSocket *socket);
     void readMessages(QLocalSocket *socket);
     void dropClient(QLocalSocket *socket);
     void keepWithinBudget();
 
-    QLocalServer *m_server;
-    QTimer *m_watch;
-    QString m_path; // while the server is meant to listen
-    QString m_errorString;
-    std::vector<QLocalSocket *> m_clients;
+    TPrivateSocketServer *m_sockets;
 };
 
 // Sends one message and waits for its answer. Returns true when answered.
