@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -135,6 +136,20 @@ void TRecordingFile::open()
         errno = error;
         throw AppError(failure(QStringLiteral("lock")));
     }
+    struct stat status = {};
+    m_stream = ::fstat(m_fd, &status) == 0 && S_ISFIFO(status.st_mode);
+    if (m_stream) {
+        // A pipe is written straight on: a reader has what came, and a form
+        // with a tail cannot be kept whole in it.
+        if (!m_tail.isEmpty())
+            throw AppError(QStringLiteral("Cannot record to the pipe \"%1\" in this form: record "
+                                          "pcapng to it.")
+                               .arg(m_fileName));
+        if (!writeAll(m_head))
+            throw AppError(failure(QStringLiteral("write")));
+        m_contentEnd = m_head.size();
+        return;
+    }
     if (::ftruncate(m_fd, 0) != 0 ||
         !writeAllAt(m_fd,
                     {piece(m_head.data(), m_head.size()), piece(m_tail.data(), m_tail.size())}, 0))
@@ -153,7 +168,8 @@ void TRecordingFile::close()
 
 bool TRecordingFile::fits(qsizetype elementBytes) const
 {
-    return m_sizeLimit <= 0 || m_contentEnd + elementBytes + m_tail.size() <= m_sizeLimit;
+    return m_stream || m_sizeLimit <= 0 ||
+           m_contentEnd + elementBytes + m_tail.size() <= m_sizeLimit;
 }
 
 bool TRecordingFile::isEmpty() const
@@ -163,6 +179,12 @@ bool TRecordingFile::isEmpty() const
 
 void TRecordingFile::append(QByteArrayView elements)
 {
+    if (m_stream) {
+        if (!writeAll(elements))
+            throw AppError(failure(QStringLiteral("write")));
+        m_contentEnd += elements.size();
+        return;
+    }
     if (!writeAllAt(m_fd,
                     {piece(elements.data(), elements.size()), piece(m_tail.data(), m_tail.size())},
                     m_contentEnd)) {
@@ -188,8 +210,23 @@ void TRecordingFile::sync()
     syncLocked();
 }
 
+bool TRecordingFile::writeAll(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t written = ::write(m_fd, bytes.data() + at, std::size_t(bytes.size() - at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+    }
+    return true;
+}
+
 void TRecordingFile::syncLocked()
 {
+    if (m_stream)
+        return;
     if (::fdatasync(m_fd) != 0)
         throw AppError(failure(QStringLiteral("write")));
 }

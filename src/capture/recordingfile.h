@@ -60,6 +60,7 @@ private:
     [[nodiscard]] int nextPartNumber() const;
     void syncFolder() const;
     [[nodiscard]] QString failure(const QString &what) const;
+    bool writeAll(QByteArrayView bytes);
 
     QString m_fileName;
     qint64 m_sizeLimit;
@@ -72,4 +73,7 @@ private:
     // Where the tail begins.
     qint64 m_contentEnd = 0;
     int m_nextPart = 1;
+    // The file is a pipe (a named FIFO, as Wireshark reads a capture
+    // through): written in order, never synced, rotated or cut back.
+    bool m_stream = false;
 };

@@ -223,6 +223,7 @@ CommandLine recorderCommandLine(const QCommandLineParser &parser, const Recorder
     commandLine.action = CommandLine::Action::Record;
     RecorderSettings &settings = commandLine.recorder;
     settings.fileName = parser.value(options.record);
+    settings.form = CaptureFormOf(settings.fileName);
     if (parser.isSet(options.serial) == parser.isSet(options.tcp))
         return failure(u"--record needs either --serial or --tcp."_s);
     if (parser.isSet(options.sizeLimit)) {

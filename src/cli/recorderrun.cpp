@@ -42,10 +42,10 @@ void ExecRecorderProgram(char *argv[])
     }
 }
 
-int RunRecorder(int argc, char *argv[], const CommandLine &commandLine)
+int RunRecorder(int argc, char *argv[], const CommandLine &commandLine, FILE *statusStream)
 {
     QCoreApplication app(argc, argv);
-    THeadlessRecorder recorder(commandLine.recorder, stderr);
+    THeadlessRecorder recorder(commandLine.recorder, statusStream);
     const TStopSignals stopSignals;
     QObject::connect(&stopSignals, &TStopSignals::stopRequested, &recorder,
                      &THeadlessRecorder::Stop);

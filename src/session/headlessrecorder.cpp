@@ -39,7 +39,7 @@ void THeadlessRecorder::connectLink()
 
 void THeadlessRecorder::Start()
 {
-    m_recorder.Start(m_settings.fileName, m_settings.sizeLimit);
+    m_recorder.Start(m_settings.fileName, m_settings.sizeLimit, m_settings.form);
     // The first status comes after StatusIntervalMs: until then the user
     // sees what runs and how to end it.
     std::fputs(qPrintable(QStringLiteral("Recording %1 to %2; Ctrl+C stops.\n")

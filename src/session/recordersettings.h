@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/captureencoder.h"
 #include "link/connectionnode.h"
 
 #include <QString>
@@ -11,6 +12,7 @@ struct RecorderSettings
     QString fileName;
     // Bytes; 0 for no limit.
     qint64 sizeLimit = 0;
+    CaptureForm form = CaptureForm::Xml;
 
     // A serial link unless the command line names a TCP one.
     Connection::ConnectionSettings link = serialLink();

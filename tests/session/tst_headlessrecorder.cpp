@@ -2,6 +2,7 @@
 #include "capture/capturerows.h"
 #include "capture/capturingsplitter.h"
 #include "capture/filesizelimit.h"
+#include "link/deviceholder.h"
 #include "link/ptypair.h"
 
 #include <QDeadlineTimer>
@@ -74,18 +75,7 @@ public:
     // no longer does; false when that did not come within seconds.
     [[nodiscard]] bool waitHolding(const QString &device, bool open = true)
     {
-        const QDir descriptors(u"/proc/%1/fd"_s.arg(m_process.processId()));
-        const QDeadlineTimer deadline(10000);
-        do {
-            const QFileInfoList files = descriptors.entryInfoList(QDir::AllEntries | QDir::System);
-            const bool holding =
-                std::any_of(files.begin(), files.end(),
-                            [&](const QFileInfo &file) { return file.symLinkTarget() == device; });
-            if (holding == open)
-                return true;
-            QTest::qWait(20);
-        } while (!deadline.hasExpired());
-        return false;
+        return WaitHolding(m_process.processId(), device, open);
     }
     [[nodiscard]] QByteArray errors()
     {

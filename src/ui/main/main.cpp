@@ -7,6 +7,8 @@
 #include "link/injectionserver.h"
 #include "mainwindow.h"
 #include "session/stopsignals.h"
+#include "session/tapserver.h"
+#include "session/terminalsession.h"
 #include "startupwarning.h"
 #include "tarvelapplication.h"
 #include "ui/common/messagebox.h"
@@ -40,6 +42,12 @@ int runWindow(int argc, char *argv[], const CommandLine &commandLine)
         QCoreApplication::exit(0);
     });
     const bool injectable = window.session().StartInjectionServer(TInjectionServer::defaultPath());
+    // Wireshark's live capture of this window; without it (another window
+    // is tapped) the window works on.
+    TTapServer tap;
+    tap.listen();
+    QObject::connect(&window.session(), &TTerminalSession::datagramsArrived, &tap,
+                     &TTapServer::Append);
     window.show();
     if (!commandLine.screenshot.isEmpty()) {
         QTimer::singleShot(1000, &window, [&] {
