@@ -288,8 +288,8 @@ bool ConnectToPrivateSocket(QLocalSocket &socket, const QString &path, int timeo
         return refuse(reason);
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
-        return refuse(QStringLiteral("%1 answered on %2: %3")
-                          .arg(noServerText, path, socket.errorString()));
+        return refuse(
+            QStringLiteral("%1 answered on %2: %3").arg(noServerText, path, socket.errorString()));
     const std::optional<uid_t> peer = peerUser(socket.socketDescriptor());
     if (!isOurs(peer)) {
         socket.abort();

@@ -27,8 +27,7 @@ struct Stored
 
 char *toString(const Stored &stored)
 {
-    return QTest::toString(u"%1 %2 bytes %3 %4 %5"_s
-                               .arg(DirectionName(stored.direction))
+    return QTest::toString(u"%1 %2 bytes %3 %4 %5"_s.arg(DirectionName(stored.direction))
                                .arg(stored.bytes.size())
                                .arg(QString::fromLatin1(stored.bytes.left(16).toHex()))
                                .arg(stored.valid ? u"valid"_s : u"invalid"_s)
@@ -71,8 +70,8 @@ StoredList readBack(const QString &path, const TCaptureFileReader **kept = nullp
     StoredList read;
     reader->HandOver([&read](CaptureFileBatch &&batch) {
         for (qsizetype i = 0; i < batch.size(); ++i)
-            read.append({batch.direction(i), batch.data(i).toByteArray(), batch.valid(i),
-                         batch.time(i)});
+            read.append(
+                {batch.direction(i), batch.data(i).toByteArray(), batch.valid(i), batch.time(i)});
     });
     if (kept)
         *kept = reader.get();
@@ -87,30 +86,26 @@ public:
 
     QByteArray section() const
     {
-        return block(0x0A0D0D0A, u32(0x1A2B3C4D) + u16(1) + u16(0) +
-                                                     QByteArray(8, char(0xFF)));
+        return block(0x0A0D0D0A, u32(0x1A2B3C4D) + u16(1) + u16(0) + QByteArray(8, char(0xFF)));
     }
     // `resolution` is the if_tsresol byte; -1 leaves it out (microseconds).
     QByteArray interface(quint16 linkType, int resolution = -1) const
     {
         QByteArray body = u16(linkType) + u16(0) + u32(0);
         if (resolution >= 0)
-            body += u16(9) + u16(1) +
-                    QByteArray(1, char(resolution)) + QByteArray(3, '\0') + u32(0);
+            body +=
+                u16(9) + u16(1) + QByteArray(1, char(resolution)) + QByteArray(3, '\0') + u32(0);
         return block(1, body);
     }
     QByteArray packet(quint32 interfaceId, quint64 timestamp, const QByteArray &data,
                       const QByteArray &options = {}) const
     {
-        QByteArray body = u32(interfaceId) + u32(quint32(timestamp >> 32)) + u32(quint32(timestamp)) +
-                          u32(quint32(data.size())) + u32(quint32(data.size())) + padded(data) +
-                          options;
+        QByteArray body = u32(interfaceId) + u32(quint32(timestamp >> 32)) +
+                          u32(quint32(timestamp)) + u32(quint32(data.size())) +
+                          u32(quint32(data.size())) + padded(data) + options;
         return block(6, body);
     }
-    QByteArray flags(quint32 value) const
-    {
-        return u16(2) + u16(4) + u32(value) + u32(0);
-    }
+    QByteArray flags(quint32 value) const { return u16(2) + u16(4) + u32(value) + u32(0); }
     QByteArray block(quint32 type, const QByteArray &body) const
     {
         const auto length = quint32(12 + padded(body).size());
@@ -144,8 +139,8 @@ QByteArray tags(int direction)
 {
     QByteArray bytes = QByteArray::fromHex("000c0008") + "tarvel" + QByteArray(2, '\0');
     if (direction >= 0)
-        bytes += QByteArray::fromHex("00230004") + QByteArray::fromHex(direction ? "00000001"
-                                                                                 : "00000000");
+        bytes += QByteArray::fromHex("00230004") +
+                 QByteArray::fromHex(direction ? "00000001" : "00000000");
     return bytes + QByteArray::fromHex("00000000");
 }
 
@@ -201,15 +196,13 @@ private slots:
         QCOMPARE(bytes.left(head.size()).toHex(), head.toHex());
 
         const auto micros = quint64(T0) * 1000;
-        const QByteArray received =
-            le.packet(0, micros, tags(1) + "AB", le.flags(1));
+        const QByteArray received = le.packet(0, micros, tags(1) + "AB", le.flags(1));
         QCOMPARE(bytes.mid(head.size(), received.size()).toHex(), received.toHex());
         // Without a time: the time before it, and the comment that says so;
         // invalid: the CRC error flag.
-        const QByteArray comment = QByteArray::fromHex("01000700") + "no time" + QByteArray(1, '\0');
-        const QByteArray sent =
-            le.packet(0, micros, tags(0) + "C",
-                      comment + le.flags(0x01000002));
+        const QByteArray comment =
+            QByteArray::fromHex("01000700") + "no time" + QByteArray(1, '\0');
+        const QByteArray sent = le.packet(0, micros, tags(0) + "C", comment + le.flags(0x01000002));
         QCOMPARE(bytes.mid(head.size() + received.size()).toHex(), sent.toHex());
     }
 
@@ -221,11 +214,11 @@ private slots:
         const BlockMaker be(true);
         const BlockMaker le(false);
         const QByteArray file =
-            be.section() + be.interface(1) + be.interface(252, 9) +
-            be.packet(0, 5, "ethernet") + be.block(5, QByteArray(8, '\0')) +
+            be.section() + be.interface(1) + be.interface(252, 9) + be.packet(0, 5, "ethernet") +
+            be.block(5, QByteArray(8, '\0')) +
             be.packet(1, quint64(T0) * 1'000'000, tags(-1) + "out", be.flags(2)) +
-            be.packet(1, quint64(T0 + 1) * 1'000'000, tags(1) + "in") +
-            le.section() + le.interface(252, 0x80 | 10) +
+            be.packet(1, quint64(T0 + 1) * 1'000'000, tags(1) + "in") + le.section() +
+            le.interface(252, 0x80 | 10) +
             le.packet(0, quint64(1'797'110'044) * 1024, tags(0) + "sent", le.flags(0x01000000)) +
             le.packet(7, 0, "no such interface");
         QTemporaryDir dir;
@@ -254,7 +247,8 @@ private slots:
         QTest::newRow("zeros after the end") << -1 << QByteArray(4096, '\0');
         QTest::newRow("half a block header") << -1 << QByteArray::fromHex("060000");
         QTest::newRow("a length past the end") << -1 << QByteArray::fromHex("06000000ffff0000");
-        QTest::newRow("a length that is no length") << -1 << QByteArray::fromHex("0600000005000000");
+        QTest::newRow("a length that is no length")
+            << -1 << QByteArray::fromHex("0600000005000000");
     }
     void aDamagedTailIsDroppedAndCounted()
     {
