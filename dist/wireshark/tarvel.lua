@@ -232,7 +232,9 @@ end
 
 -- Request: a valid Tx frame. Answer: the first valid Rx frame with the same
 -- ADR after it, at most the timeout later, and before the next request to
--- that ADR. Datagrams without a time are neither.
+-- that ADR. Datagrams without a time are neither. "After" is the order in
+-- the file: an answer stamped before its request, as across a change of
+-- the clock, still answers it, with a negative response time.
 local function pair(number, record)
     if not (record.valid and record.timed and not record.continued) then
         return
