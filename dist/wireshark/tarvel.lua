@@ -127,6 +127,10 @@ local function checksum(bytes, count)
     return 255 - sum % 256
 end
 
+local function length_field(bytes)
+    return bytes:byte(LEN_AT + 1) * 256 + bytes:byte(LEN_AT + 2)
+end
+
 local function validate(bytes)
     local n = #bytes
     if n < MINIMUM_FRAME then
@@ -138,7 +142,7 @@ local function validate(bytes)
     if bytes:byte(2) ~= FORMAT then
         return BAD_FORMAT
     end
-    if bytes:byte(LEN_AT + 1) * 256 + bytes:byte(LEN_AT + 2) ~= n - HEADER then
+    if length_field(bytes) ~= n - HEADER then
         return BAD_LENGTH
     end
     if bytes:byte(n - 1) ~= checksum(bytes, n - 2) then
@@ -177,10 +181,12 @@ end
 -- Printable ASCII stands for itself; every other byte, and "{", is written
 -- as a group of the program's brace notation, {0Dh}, so that the text can be
 -- pasted back into the send line.
+local escapes = {}
+for byte = 0, 255 do
+    escapes[string.char(byte)] = string.format("{%02Xh}", byte)
+end
 local function printable(bytes)
-    return (bytes:gsub("[^ -z|-~]", function(c)
-        return string.format("{%02Xh}", c:byte())
-    end))
+    return (bytes:gsub("[^ -z|-~]", escapes))
 end
 
 local function has_comment(text)
@@ -207,8 +213,7 @@ end
 -- program makes that of the datagram before it, or 0 (1970) for the first:
 -- a file without times is read right, a datagram without a time among
 -- timed ones is taken for timed.
-local function first_look(bytes, pinfo)
-    local tree_built = field_number() ~= nil
+local function first_look(bytes, pinfo, tree_built)
     local record = {
         kind = kind_of(bytes),
         rx = pinfo.p2p_dir == 1,
@@ -263,40 +268,59 @@ local function head_of(number)
     return head
 end
 
-local function add_frame(tree, tvb, bytes, pinfo, record, continues)
+-- The Info column of a frame: the fields there are, the count of data
+-- bytes, the fault.
+local function frame_summary(bytes, fault, continues)
     local n = #bytes
     local parts = {}
+    if n > ADR_AT then
+        parts[#parts + 1] = "ADR " .. bytes:byte(ADR_AT + 1)
+    end
+    if n > SIG_AT then
+        parts[#parts + 1] = "SIG " .. bytes:byte(SIG_AT + 1)
+    end
+    if n > MINIMUM_FRAME then
+        parts[#parts + 1] = string.format("INST 0x%02X", bytes:byte(INST_AT + 1))
+    end
+    local summary = #parts > 0 and table.concat(parts, " ") or string.format("Frame of %d bytes", n)
+    if n > MINIMUM_FRAME and not continues then
+        local data_bytes = n - 2 - DATA_AT
+        summary = summary .. string.format(", %d data byte%s", data_bytes, data_bytes == 1 and "" or "s")
+    end
+    if fault ~= OK then
+        summary = summary .. ", " .. fault_names[fault]
+    end
+    if continues then
+        summary = summary .. ", continued in the next packets"
+    end
+    return summary
+end
+
+local function add_frame(tree, tvb, bytes, fault, continues)
+    local n = #bytes
     if n >= HEADER then
         tree:add(f.len, tvb(LEN_AT, 2))
     end
     if n > ADR_AT then
         tree:add(f.adr, tvb(ADR_AT, 1))
-        parts[#parts + 1] = "ADR " .. bytes:byte(ADR_AT + 1)
     end
     if n > SIG_AT then
         tree:add(f.sig, tvb(SIG_AT, 1))
-        parts[#parts + 1] = "SIG " .. bytes:byte(SIG_AT + 1)
     end
     -- An 8-byte frame is "*", 97, LEN, ADR, SIG, SUM, CR: no INST.
-    local data_bytes
     if n > MINIMUM_FRAME then
         tree:add(f.inst, tvb(INST_AT, 1))
-        parts[#parts + 1] = string.format("INST 0x%02X", bytes:byte(INST_AT + 1))
         if continues then
             -- The first piece of a long datagram: the data go on in the
             -- next packets, SUM and CR are in the last.
             tree:add(f.data, tvb(DATA_AT))
-        else
-            data_bytes = n - 2 - DATA_AT
+        elseif n - 2 > DATA_AT then
             -- No SDATA item for no data: tshark would print it as "<MISSING>".
-            if data_bytes > 0 then
-                tree:add(f.data, tvb(DATA_AT, data_bytes))
-            end
+            tree:add(f.data, tvb(DATA_AT, n - 2 - DATA_AT))
         end
     end
     -- SUM is the byte before the final CR, from the shortest frame on that
     -- has one after SIG; in anything shorter that byte would be ADR or SIG.
-    local fault = validate(bytes)
     if n >= MINIMUM_FRAME and not continues then
         local sum = tree:add(f.sum, tvb(n - 2, 1))
         if fault == BAD_CHECKSUM then
@@ -307,8 +331,7 @@ local function add_frame(tree, tvb, bytes, pinfo, record, continues)
         end
     end
 
-    local valid_item = tree:add(f.valid, fault == OK)
-    valid_item:set_generated()
+    tree:add(f.valid, fault == OK):set_generated()
     local fault_item = tree:add(f.fault, fault)
     fault_item:set_generated()
     if fault == TOO_SHORT then
@@ -316,23 +339,10 @@ local function add_frame(tree, tvb, bytes, pinfo, record, continues)
             string.format("Frame of %d bytes: shorter than %d", n, MINIMUM_FRAME))
     elseif fault == BAD_LENGTH then
         fault_item:add_proto_expert_info(e.bad_length,
-            string.format("LEN %d, but %d bytes follow it",
-                bytes:byte(LEN_AT + 1) * 256 + bytes:byte(LEN_AT + 2), n - HEADER))
+            string.format("LEN %d, but %d bytes follow it", length_field(bytes), n - HEADER))
     elseif fault ~= OK and fault ~= BAD_CHECKSUM then
         fault_item:add_proto_expert_info(e.bad_frame, "Malformed frame: " .. fault_names[fault])
     end
-
-    local info = #parts > 0 and table.concat(parts, " ") or string.format("Frame of %d bytes", n)
-    if data_bytes then
-        info = info .. string.format(", %d data byte%s", data_bytes, data_bytes == 1 and "" or "s")
-    end
-    if fault ~= OK then
-        info = info .. ", " .. fault_names[fault]
-    end
-    if continues then
-        info = info .. ", continued in the next packets"
-    end
-    pinfo.cols.info:set(info)
 end
 
 local function add_pairing(tree, pinfo, number, record)
@@ -358,51 +368,58 @@ function tarvel.dissector(tvb, pinfo, tree)
     pinfo.cols.protocol = "Tarvel"
     local number = pinfo.number
     local bytes = tvb:raw()
+    -- Without a tree (tshark's first pass) only the columns and what the
+    -- pairing needs are made: the tree costs most of the time.
+    local tree_built = field_number() ~= nil
     local record = seen[number]
     if not pinfo.visited or not record then
-        record = first_look(bytes, pinfo)
+        record = first_look(bytes, pinfo, tree_built)
         seen[number] = record
         pair(number, record)
-    elseif not record.comments_read and field_number() ~= nil then
+    elseif tree_built and not record.comments_read then
         -- tshark's second pass: what the first could not read.
         record.continued = has_comment("continued")
         record.comments_read = true
     end
 
-    local root = tree:add(tarvel, tvb(), "Tarvel")
-    local text = printable(bytes)
-
     if record.continued then
         local head = head_of(number)
-        root:append_text(", piece of a long datagram")
         if head > 0 then
-            root:add(f.continuation_of, head):set_generated()
             pinfo.cols.info:set(string.format("Continuation of the datagram in frame %d", head))
         else
             pinfo.cols.info:set("Continuation of a datagram before the file")
         end
-        root:add(f.text, tvb(), text)
+        if tree_built then
+            local root = tree:add(tarvel, tvb(), "Tarvel, piece of a long datagram")
+            if head > 0 then
+                root:add(f.continuation_of, head):set_generated()
+            end
+            root:add(f.text, tvb(), printable(bytes))
+        end
         return
     end
 
     local next_record = seen[number + 1]
     local continues = next_record ~= nil and next_record.continued
     local kind = record.kind
-    root:append_text(", " .. kind_names[kind])
+    local fault = kind == "frame" and validate(bytes) or nil
+    local text = (kind ~= "frame" or tree_built) and printable(bytes) or nil
+    pinfo.cols.info:set(kind == "frame" and frame_summary(bytes, fault, continues) or text)
+    if not tree_built then
+        return
+    end
+
+    local root = tree:add(tarvel, tvb(), "Tarvel, " .. kind_names[kind])
     root:add(f.kind, kind):set_generated()
     if continues then
         root:add(f.continued_in, number + 1):set_generated()
     end
-
     if kind == "frame" then
-        add_frame(root, tvb, bytes, pinfo, record, continues)
+        add_frame(root, tvb, bytes, fault, continues)
         add_pairing(root, pinfo, number, record)
-    else
-        pinfo.cols.info:set(text)
-        if kind == "thermometer" and record.rx then
-            local n = #bytes
-            root:add(f.temperature, tvb(n - 8, 6), thermometer_reading(bytes)):append_text(" °C")
-        end
+    elseif kind == "thermometer" and record.rx then
+        local n = #bytes
+        root:add(f.temperature, tvb(n - 8, 6), thermometer_reading(bytes)):append_text(" °C")
     end
     root:add(f.text, tvb(), text)
 end

@@ -82,11 +82,11 @@ check untimed "$work/untimed.pcapng" "$tables/untimed.tsv"
 convert "$tables/partly-timed.xml" "$work/partly-timed.pcapng"
 check partly_timed "$work/partly-timed.pcapng" "$tables/partly-timed.tsv" -Y tarvel
 
-# A datagram too long for one packet: a frame of 300000 bytes (LEN cannot
-# count them), then a short one.
+# A datagram too long for one packet: a frame of 600000 bytes, in three
+# pieces (LEN cannot count them), then a short one.
 {
     printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<data><datagram direction="Rx" data="2A61FFFF010223'
-    head -c 299991 /dev/zero | tr '\0' 'A' | sed 's/A/41/g'
+    head -c 599991 /dev/zero | tr '\0' 'A' | sed 's/A/41/g'
     printf '000D" valid="False" time="2026-12-13T21:50:00.000Z"></datagram>'
     printf '<datagram direction="Rx" data="2A6100050101105D0D" valid="True" time="2026-12-13T21:50:00.010Z"></datagram></data>\r\n'
 } >"$work/long.xml"
