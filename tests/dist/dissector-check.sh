@@ -19,7 +19,7 @@ tables=$source/tests/dist/wireshark
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Neither the user's Wireshark preferences (a changed timeout) nor a
-# personal copy of the dissector take part.
+# personal copy of the dissector are read.
 export HOME=$work XDG_CONFIG_HOME=$work/config
 failures=0
 fail() {
