@@ -23,7 +23,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shows every byte that passes between the computer and a device as a log of\n\
 datagrams, cuts the traffic into lines and format-97 frames, sends bytes in a\n\
 brace notation, composes frames field by field, keeps presets and saves\n\
-captures as XML.")
+captures as XML or as pcapng, with a dissector and live capture for\n\
+Wireshark.")
+# Wireshark reads the captures, decodes them and captures live through the
+# program; the program needs none of it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The programs are installed without their debug information, and then
 # without the compilers' and the linker's version notes (.comment), which

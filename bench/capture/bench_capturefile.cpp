@@ -3,13 +3,15 @@
 // by the reader alone (a dry run) beside pugixml alone parsing the same file
 // into a DOM, in turns (TARVEL_BENCH_PAIRS pairs, default 5; the median
 // ratio counts), by the reader and the splitter into a store, and by the
-// real main window (offscreen) with its log view; the CPU time and the peak
+// real main window (offscreen) with its log view; saving as pcapng and
+// converting each way with --convert; the CPU time and the peak
 // memory of each step, the peak also per MB of the traffic the file holds.
 
 #include "capture/capture.h"
 #include "capture/capturefilebatch.h"
 #include "capture/capturefilereader.h"
 #include "capture/capturingsplitter.h"
+#include "cli/captureconversion.h"
 #include "core/frame97.h"
 #include "ui/main/capturecommands.h"
 #include "ui/main/mainwindow.h"
@@ -195,7 +197,30 @@ int main(int argc, char **argv)
               "plain write");
         step.report(fileSize);
     }
+    {
+        const QString pcapng = dir.filePath(QStringLiteral("capture.pcapng"));
+        const Step step("save as pcapng");
+        source->capture().SaveToFile(pcapng);
+        step.report(QFileInfo(pcapng).size());
+        std::printf("pcapng file size %.1f MB (%.2f of the XML)\n",
+                    double(QFileInfo(pcapng).size()) / 1e6,
+                    double(QFileInfo(pcapng).size()) / double(fileSize));
+    }
     source.reset();
+
+    // --convert, each way: the datagrams as stored, nothing cut again.
+    {
+        const QString pcapng = dir.filePath(QStringLiteral("converted.pcapng"));
+        {
+            const Step step("convert XML to pcapng (--convert)");
+            check(ConvertCaptureFile(path, pcapng, stderr) == 0, "conversion to pcapng");
+            step.report(fileSize);
+        }
+        const Step step("convert pcapng to XML (--convert)");
+        check(ConvertCaptureFile(pcapng, dir.filePath(QStringLiteral("back.xml")), stderr) == 0,
+              "conversion to XML");
+        step.report(QFileInfo(pcapng).size());
+    }
 
     // The reader alone and pugixml alone parsing the same file, in turns.
     bool pairsGiven = false;

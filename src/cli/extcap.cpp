@@ -69,17 +69,15 @@ QString portDisplay(const PortListEntry &port)
 // A selector of the recorder's option, its values as the option takes
 // them, the first the default.
 QString selector(int number, const QString &option, const QString &display,
-                 const QStringList &values, const QString &type = u"selector"_s)
+                 const QStringList &values)
 {
     QString text = line(u"arg"_s, {{u"number"_s, QString::number(number)},
                                    {u"call"_s, u"--"_s + option},
                                    {u"display"_s, display},
-                                   {u"type"_s, type},
-                                   {u"default"_s, values.first()}});
+                                   {u"type"_s, u"selector"_s}});
     for (const QString &value : values) {
-        QList<std::pair<QString, QString>> fields{{u"arg"_s, QString::number(number)},
-                                                  {u"value"_s, value},
-                                                  {u"display"_s, value}};
+        QList<std::pair<QString, QString>> fields{
+            {u"arg"_s, QString::number(number)}, {u"value"_s, value}, {u"display"_s, value}};
         if (value == values.first())
             fields.append({u"default"_s, u"true"_s});
         text += line(u"value"_s, fields);
@@ -125,8 +123,9 @@ ExtcapRequest ParseExtcapArguments(const QStringList &arguments)
             request.interface = value();
         else if (argument == u"--fifo")
             request.fifo = value();
-        else if (argument.startsWith(u"--extcap-version") || argument == u"--extcap-capture-filter" ||
-                 argument == u"--extcap-control-in" || argument == u"--extcap-control-out") {
+        else if (argument.startsWith(u"--extcap-version") ||
+                 argument == u"--extcap-capture-filter" || argument == u"--extcap-control-in" ||
+                 argument == u"--extcap-control-out") {
             if (!argument.contains(u'='))
                 value();
         } else if (argument.startsWith(u"--")) {
@@ -149,8 +148,8 @@ ExtcapRequest ParseExtcapArguments(const QStringList &arguments)
 
 QString ExtcapInterfaces()
 {
-    QString text = line(u"extcap"_s, {{u"version"_s, GetAppVersion()},
-                                      {u"display"_s, productName()}});
+    QString text =
+        line(u"extcap"_s, {{u"version"_s, GetAppVersion()}, {u"display"_s, productName()}});
     QSet<QString> reached;
     for (const PortListEntry &port : AvailablePorts()) {
         if (!port.present && !hasMappingEntry(port.number))
@@ -196,9 +195,8 @@ QString ExtcapConfig(const QString &interface)
                                {u"required"_s, u"true"_s},
                                {u"tooltip"_s, u"IPv4 address and port, as 192.168.1.254:10001"_s}});
     return selector(0, u"baud"_s, u"Bits per second"_s,
-                    {u"9600"_s, u"1200"_s, u"2400"_s, u"4800"_s, u"19200"_s, u"38400"_s,
-                     u"57600"_s, u"115200"_s, u"230400"_s, u"460800"_s, u"921600"_s},
-                    u"editselector"_s) +
+                    {u"9600"_s, u"1200"_s, u"2400"_s, u"4800"_s, u"19200"_s, u"38400"_s, u"57600"_s,
+                     u"115200"_s, u"230400"_s, u"460800"_s, u"921600"_s}) +
            selector(1, u"data-bits"_s, u"Data bits"_s, {u"8"_s, u"7"_s, u"6"_s, u"5"_s}) +
            selector(2, u"parity"_s, u"Parity"_s,
                     {u"none"_s, u"even"_s, u"odd"_s, u"mark"_s, u"space"_s}) +

@@ -12,8 +12,8 @@
 TTapServer::TTapServer(QObject *parent)
     : QObject(parent),
       m_sockets(new TPrivateSocketServer(
-          MaximumClients,
-          QStringLiteral("Another Tarvel Terminal window is tapped on %1 already."), this))
+          MaximumClients, QStringLiteral("Another Tarvel Terminal window is tapped on %1 already."),
+          this))
 {
     m_sockets->onClient = [this](QLocalSocket *socket) { takeClient(socket); };
 }

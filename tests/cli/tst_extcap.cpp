@@ -74,9 +74,10 @@ QStringList rows(const QString &path)
 {
     QStringList rows;
     try {
-        TCaptureFileReader(path).HandOver([&rows](QByteArrayView data, Direction direction, qint64) {
-            rows << DirectionName(direction) + u' ' + QString::fromLatin1(data);
-        });
+        TCaptureFileReader(path).HandOver(
+            [&rows](QByteArrayView data, Direction direction, qint64) {
+                rows << DirectionName(direction) + u' ' + QString::fromLatin1(data);
+            });
     } catch (...) {
         return {};
     }
@@ -104,7 +105,8 @@ private slots:
         Answer listed = ask({u"--extcap-interfaces"_s, u"--extcap-version=4.0"_s});
         QCOMPARE(listed.exitCode, 0);
         QVERIFY2(listed.out.startsWith(u"extcap {version="_s), qPrintable(listed.out));
-        QVERIFY2(listed.out.contains(u"interface {value=tarvel-COM5}{display=Tarvel Terminál: COM 5 ("_s),
+        QVERIFY2(listed.out.contains(
+                     u"interface {value=tarvel-COM5}{display=Tarvel Terminál: COM 5 ("_s),
                  qPrintable(listed.out));
         QVERIFY(listed.out.contains(u"{value=tarvel-tcp}"_s));
         QVERIFY(!listed.out.contains(u"running window"_s));
@@ -112,14 +114,17 @@ private slots:
             TTapServer tap;
             QVERIFY2(tap.listen(), qPrintable(tap.errorString()));
             listed = ask({u"--extcap-interfaces"_s});
-            QVERIFY2(listed.out.contains(u"interface {value=tarvel-window}{display=Tarvel Terminál: "
-                                         "running window}"_s),
-                     qPrintable(listed.out));
+            QVERIFY2(
+                listed.out.contains(u"interface {value=tarvel-window}{display=Tarvel Terminál: "
+                                    "running window}"_s),
+                qPrintable(listed.out));
         }
 
         const Answer dlts = ask({u"--extcap-dlts"_s, u"--extcap-interface"_s, u"tarvel-COM5"_s});
-        QCOMPARE(dlts.out, u"dlt {number=252}{name=WIRESHARK_UPPER_PDU}{display=Tarvel datagrams}\n"_s);
-        const Answer serial = ask({u"--extcap-config"_s, u"--extcap-interface"_s, u"tarvel-COM5"_s});
+        QCOMPARE(dlts.out,
+                 u"dlt {number=252}{name=WIRESHARK_UPPER_PDU}{display=Tarvel datagrams}\n"_s);
+        const Answer serial =
+            ask({u"--extcap-config"_s, u"--extcap-interface"_s, u"tarvel-COM5"_s});
         for (const char *option : {"--baud", "--data-bits", "--parity", "--stop-bits", "--flow"})
             QVERIFY2(serial.out.contains(u"{call=%1}"_s.arg(QLatin1String(option))), option);
         const Answer tcp = ask({u"--extcap-config"_s, u"--extcap-interface"_s, u"tarvel-tcp"_s});
@@ -137,8 +142,8 @@ private slots:
             << QStringList{"--capture", "--extcap-interface", "tarvel-COM5"};
         QTest::newRow("an interface that is none")
             << QStringList{"--capture", "--extcap-interface", "tarvel-bogus", "--fifo", "x"};
-        QTest::newRow("a bad setting") << QStringList{"--capture", "--extcap-interface",
-                                                      "tarvel-COM5", "--fifo", "x", "--baud", "z"};
+        QTest::newRow("a bad setting") << QStringList{
+            "--capture", "--extcap-interface", "tarvel-COM5", "--fifo", "x", "--baud", "z"};
     }
     void badArgumentsExitWithTwo()
     {
@@ -153,8 +158,8 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.waitReady());
         const QString path = m_dir.filePath(u"serial.pcapng"_s);
-        Extcap extcap({u"--capture"_s, u"--extcap-interface"_s, u"tarvel-COM5"_s, u"--fifo"_s,
-                       path, u"--baud"_s, u"115200"_s, u"--extcap-capture-filter"_s, QString()});
+        Extcap extcap({u"--capture"_s, u"--extcap-interface"_s, u"tarvel-COM5"_s, u"--fifo"_s, path,
+                       u"--baud"_s, u"115200"_s, u"--extcap-capture-filter"_s, QString()});
         QVERIFY(extcap.waitStarted());
         QVERIFY(extcap.waitHolding(pty.portDevice()));
         QFile peer(pty.peerLink());
@@ -183,24 +188,24 @@ private slots:
     {
         const QString path = m_dir.filePath(u"window.pcapng"_s);
         {
-        TTapServer tap;
-        QVERIFY2(tap.listen(), qPrintable(tap.errorString()));
-        Extcap extcap(
-            {u"--capture"_s, u"--extcap-interface"_s, u"tarvel-window"_s, u"--fifo"_s, path});
-        QVERIFY(extcap.waitStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(tap.clientCount(), 1, 10000);
-        DatagramBatchBuilder builder;
-        builder.append(Direction::Tx, "AT\r", true, 1'797'110'043'517);
-        builder.append(Direction::Rx, "OK\r", true, 1'797'110'043'520);
-        tap.Append(builder.take());
-        const QStringList expected{u"Tx AT\r"_s, u"Rx OK\r"_s};
-        QTRY_COMPARE_WITH_TIMEOUT(rows(path), expected, 10000);
-        QCOMPARE(extcap.stop().exitCode, 0);
+            TTapServer tap;
+            QVERIFY2(tap.listen(), qPrintable(tap.errorString()));
+            Extcap extcap(
+                {u"--capture"_s, u"--extcap-interface"_s, u"tarvel-window"_s, u"--fifo"_s, path});
+            QVERIFY(extcap.waitStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(tap.clientCount(), 1, 10000);
+            DatagramBatchBuilder builder;
+            builder.append(Direction::Tx, "AT\r", true, 1'797'110'043'517);
+            builder.append(Direction::Rx, "OK\r", true, 1'797'110'043'520);
+            tap.Append(builder.take());
+            const QStringList expected{u"Tx AT\r"_s, u"Rx OK\r"_s};
+            QTRY_COMPARE_WITH_TIMEOUT(rows(path), expected, 10000);
+            QCOMPARE(extcap.stop().exitCode, 0);
         }
 
         // Without a window to tap, the capture fails and says why.
-        const Answer none = ask({u"--capture"_s, u"--extcap-interface"_s, u"tarvel-window"_s,
-                                 u"--fifo"_s, path});
+        const Answer none =
+            ask({u"--capture"_s, u"--extcap-interface"_s, u"tarvel-window"_s, u"--fifo"_s, path});
         QCOMPARE(none.exitCode, 3);
     }
 };

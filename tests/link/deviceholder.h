@@ -15,9 +15,9 @@
     const QDeadlineTimer deadline(10000);
     do {
         const QFileInfoList files = descriptors.entryInfoList(QDir::AllEntries | QDir::System);
-        const bool holding =
-            std::any_of(files.begin(), files.end(),
-                        [&](const QFileInfo &file) { return file.symLinkTarget() == device; });
+        const bool holding = std::any_of(files.begin(), files.end(), [&](const QFileInfo &file) {
+            return file.symLinkTarget() == device;
+        });
         if (holding == open)
             return true;
         QTest::qWait(20);

@@ -7,8 +7,10 @@
 //   recording at least 0.8 times the rate without; the newer one 0.9);
 // - the recorder without a window (the program with --record) against a
 //   plain reader (head -c) of the same link: the rate at which cat gets its
-//   bytes taken (target: at least 0.8 times the plain reader's);
-// - the recorder's resident memory after a long run (target: at most 20 MB
+//   bytes taken (target: at least 0.8 times the plain reader's; recording
+//   to pcapng, 0.9);
+// - the recorder's resident memory after a long run, to XML and to pcapng
+//   (target: at most 20 MB
 //   after 1 GB), its file rotated every 100 MB and the parts removed.
 //
 // The traffic is numbered CR lines of 24 bytes and 12-byte format-97 frames,
@@ -42,7 +44,8 @@ namespace {
 
 constexpr double MinRatio = 0.8;
 // The session's target since the traffic path was made one: recording on at
-// least 0.9 times as fast as recording off, shown beside the first.
+// least 0.9 times as fast as recording off, shown beside the first; the
+// recorder's to pcapng, which needs no formatting, the same.
 constexpr double NewMinSessionRatio = 0.9;
 constexpr double MaxRecorderMegabytes = 20;
 
@@ -185,8 +188,8 @@ RecorderRun recorderRun(const QString &folder, const QString &traffic, int times
     QTimer cleaner;
     QObject::connect(&cleaner, &QTimer::timeout, [&recording] {
         const QFileInfo info(recording);
-        for (const QString &part :
-             info.dir().entryList({info.completeBaseName() + QStringLiteral(".*.xml")}))
+        for (const QString &part : info.dir().entryList(
+                 {info.completeBaseName() + QStringLiteral(".*.") + info.suffix()}))
             QFile::remove(info.dir().filePath(part));
     });
     cleaner.start(1000);
@@ -272,26 +275,39 @@ int main(int argc, char **argv)
                 first[1].memory / bytes);
     std::printf("every byte in           %13s\n\n", complete ? "yes" : "NO");
 
-    std::printf("recorder without a window   plain reader   recorder\n");
+    // The plain reader, the recorder to XML and to pcapng, in turns.
+    std::printf("recorder without a window   plain reader   to XML   to pcapng\n");
     std::vector<double> ratios;
+    std::vector<double> pcapngRatios;
     RecorderRun recorder;
+    RecorderRun pcapngRecorder;
     for (int pair = 0; pair < pairs; ++pair) {
         const double plain = plainReaderSeconds(folder, traffic, bytes);
         recorder = recorderRun(folder, traffic, 1, dir.filePath(QStringLiteral("r.xml")));
+        pcapngRecorder = recorderRun(folder, traffic, 1, dir.filePath(QStringLiteral("r.pcapng")));
         ratios.push_back(plain / recorder.seconds);
-        std::printf("drain rate (MB/s)           %12.1f   %8.1f   ratio %.2f\n", mb / plain,
-                    mb / recorder.seconds, ratios.back());
+        pcapngRatios.push_back(plain / pcapngRecorder.seconds);
+        std::printf("drain rate (MB/s)           %12.1f   %6.1f   %9.1f   ratios %.2f %.2f\n",
+                    mb / plain, mb / recorder.seconds, mb / pcapngRecorder.seconds, ratios.back(),
+                    pcapngRatios.back());
     }
+    std::printf("to XML: ");
     printMedian(ratios);
-    std::printf("resident memory (MiB)       %12s   %8.1f (anonymous %.1f)\n", "",
-                double(recorder.resident) / (1024.0 * 1024.0),
-                double(recorder.anonymous) / (1024.0 * 1024.0));
+    std::printf("to pcapng: ");
+    printMedian(pcapngRatios, NewMinSessionRatio);
+    for (const RecorderRun *run : {&recorder, &pcapngRecorder})
+        std::printf("resident memory (MiB), %-6s %8.1f (anonymous %.1f)\n",
+                    run == &recorder ? "XML" : "pcapng", double(run->resident) / (1024.0 * 1024.0),
+                    double(run->anonymous) / (1024.0 * 1024.0));
     std::printf("last status: %s\n\n", recorder.status.split('\n').last().constData());
 
-    if (longMegabytes > 0) {
-        const int times = int(std::max<qint64>(1, longMegabytes * 1000000 / qint64(bytes)));
+    const int times = int(std::max<qint64>(1, longMegabytes * 1000000 / qint64(bytes)));
+    for (const char *longName : {"long.xml", "long.pcapng"}) {
+        if (longMegabytes <= 0)
+            break;
         const RecorderRun longRun =
-            recorderRun(folder, traffic, times, dir.filePath(QStringLiteral("long.xml")));
+            recorderRun(folder, traffic, times, dir.filePath(QString::fromLatin1(longName)));
+        std::printf("%s: ", longName);
         const double resident = double(longRun.resident) / (1024.0 * 1024.0);
         std::printf("recorder, long run of %.0f MB: %.1f MB/s, resident %.1f MiB (anonymous "
                     "%.1f MiB), peak %.1f MiB (target <= %.0f MiB) %s\n",
