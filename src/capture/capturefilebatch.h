@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/direction.h"
+#include "datagram.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,6 +33,11 @@ public:
     // Whether the file holds the datagram valid. Whoever cuts the bytes
     // again works it out anew; a conversion keeps it.
     [[nodiscard]] bool valid(qsizetype i) const { return m_entries[i].valid; }
+    // The whole datagram, its bytes in this batch.
+    [[nodiscard]] Datagram datagram(qsizetype i) const
+    {
+        return Datagram{direction(i), data(i), valid(i), time(i)};
+    }
 
     void append(QByteArrayView data, Direction direction, qint64 time, bool valid = true);
 

@@ -39,8 +39,7 @@ int ConvertCaptureFile(const QString &input, const QString &output, FILE *messag
         try {
             reader.HandOver([&writer](CaptureFileBatch &&batch) {
                 for (qsizetype i = 0; i < batch.size(); ++i)
-                    writer.append(
-                        Datagram{batch.direction(i), batch.data(i), batch.valid(i), batch.time(i)});
+                    writer.append(batch.datagram(i));
             });
         } catch (...) {
             writer.cancel();

@@ -276,7 +276,18 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         u"file for Wireshark (.pcapng), told by its extension: --convert IN OUT. Exit codes: 0 "
         u"converted, 2 bad arguments, 3 IN cannot be read or OUT cannot be written."_s,
         u"IN"_s);
-    parser.addOptions({help, version, directory, launcher, inject, screenshot, convert});
+    const QCommandLineOption stats(
+        u"stats"_s,
+        u"Print the statistics of the bus in the capture file <file> (XML or pcapng) device by "
+        u"device, and exit. Exit codes: 0, 2 bad arguments, 3 the file cannot be read."_s,
+        u"file"_s);
+    const QCommandLineOption timeout(
+        u"timeout-ms"_s,
+        u"With --stats: how long a request waits for its answer, in milliseconds (1000)."_s,
+        u"ms"_s, u"1000"_s);
+    const QCommandLineOption json(u"json"_s, u"With --stats: print JSON."_s);
+    parser.addOptions(
+        {help, version, directory, launcher, inject, screenshot, convert, stats, timeout, json});
     const RecorderOptions recorderOptions;
     parser.addOptions(recorderOptions.all());
     parser.addPositionalArgument(
@@ -303,6 +314,22 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         commandLine.injectArguments = QStringList{parser.value(inject)} + positional;
         return commandLine;
     }
+    if (parser.isSet(stats)) {
+        bool ok = false;
+        commandLine.statsTimeoutMs = parser.value(timeout).toLongLong(&ok);
+        if (!ok || commandLine.statsTimeoutMs < 0)
+            return failure(u"--timeout-ms: '%1' is not a number of milliseconds."_s.arg(
+                parser.value(timeout)));
+        if (!positional.isEmpty())
+            return failure(u"Unexpected argument '%1'."_s.arg(positional.first()));
+        commandLine.action = CommandLine::Action::Stats;
+        commandLine.statsFile = parser.value(stats);
+        commandLine.statsJson = parser.isSet(json);
+        return commandLine;
+    }
+    for (const QCommandLineOption &option : {timeout, json})
+        if (parser.isSet(option))
+            return failure(u"--%1 goes with --stats only."_s.arg(option.names().constFirst()));
     if (parser.isSet(convert)) {
         if (positional.size() != 1)
             return failure(u"--convert takes two files: --convert IN OUT."_s);

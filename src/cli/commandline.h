@@ -20,6 +20,7 @@ struct CommandLine
         Inject,
         Record,
         Convert,
+        Stats,
         Fail
     };
     Action action = Action::Run;
@@ -37,6 +38,10 @@ struct CommandLine
     QString screenshot;
     // Convert: the file to read and the file to write.
     QStringList convertFiles;
+    // Stats: the file, the answer timeout and the form.
+    QString statsFile;
+    qint64 statsTimeoutMs = 1000;
+    bool statsJson = false;
     // Record: the file and the link, from --record and its companions.
     RecorderSettings recorder;
 };

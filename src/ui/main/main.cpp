@@ -1,6 +1,7 @@
 #include "cli/captureconversion.h"
 #include "cli/commandline.h"
 #include "cli/recorderrun.h"
+#include "cli/statisticscommand.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
 #include "link/injectioncommand.h"
@@ -84,6 +85,11 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return ConvertCaptureFile(commandLine.convertFiles.at(0), commandLine.convertFiles.at(1),
                                   stderr);
+    }
+    case CommandLine::Action::Stats: {
+        QCoreApplication app(argc, argv);
+        return RunStatisticsCommand(commandLine.statsFile, commandLine.statsTimeoutMs,
+                                    commandLine.statsJson, stdout, stderr);
     }
     case CommandLine::Action::Record:
         // Handed over before the working folder is entered, so that the

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,6 +286,63 @@ private slots:
         const Run unwritable = run({"--convert", input, "/nonexistent/out.pcapng"});
         QCOMPARE(unwritable.exitCode, 3);
         QVERIFY2(unwritable.err.contains("/nonexistent/out.pcapng"), unwritable.err.constData());
+    }
+
+    // --stats prints the devices of a capture; --json in the form scripts
+    // read, field by field.
+    void statisticsOfACapture()
+    {
+        const QString path = m_dir.filePath("bus.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const auto datagram = [](const char *direction, const char *hex, const char *time) {
+            return QByteArray("<datagram direction=\"") + direction + "\" data=\"" + hex +
+                   "\" valid=\"True\" time=\"2026-12-12T21:14:" + time + "Z\"></datagram>";
+        };
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<data>" +
+                   datagram("Tx", "2A610005010223490D", "03.517") +
+                   datagram("Rx", "2A610005010223490D", "03.537") +
+                   datagram("Tx", "2A610005020223480D", "03.600") +
+                   datagram("Rx", "2B3032332E35430D", "04.000") + "</data>\r\n");
+        file.close();
+
+        const Run json = run({"--stats", path, "--json"});
+        QCOMPARE(json.exitCode, 0);
+        QJsonParseError error;
+        const QJsonObject stats = QJsonDocument::fromJson(json.out, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, json.out.constData());
+        QCOMPARE(stats.keys().size(), 5);
+        QCOMPARE(stats["datagrams"].toInt(), 4);
+        QCOMPARE(stats["first"].toString(), QStringLiteral("2026-12-12T21:14:03.517Z"));
+        QCOMPARE(stats["last"].toString(), QStringLiteral("2026-12-12T21:14:04.000Z"));
+        const QJsonArray devices = stats["devices"].toArray();
+        QCOMPARE(devices.size(), 2);
+        const QJsonObject first = devices[0].toObject();
+        const QStringList counts{"adr",      "rx",       "tx",       "invalid",
+                                 "requests", "answered", "timeouts", "unsolicited"};
+        const QList<QList<int>> expected{{1, 1, 1, 0, 1, 1, 0, 0}, {2, 0, 1, 0, 1, 0, 1, 0}};
+        for (qsizetype d = 0; d < devices.size(); ++d) {
+            for (qsizetype i = 0; i < counts.size(); ++i)
+                QCOMPARE(devices[d].toObject()[counts[i]].toInt(), expected[d][i]);
+        }
+        const QJsonObject latency = first["latency_ms"].toObject();
+        for (const char *key : {"min", "median", "p95", "max"})
+            QCOMPARE(latency[key].toInt(), 20);
+        QCOMPARE(first["last_seen"].toString(), QStringLiteral("2026-12-12T21:14:03.537Z"));
+        QVERIFY(devices[1].toObject()["latency_ms"].isNull());
+        QVERIFY(devices[1].toObject()["last_seen"].isNull());
+        const QJsonObject thermometer = stats["thermometer"].toObject();
+        QCOMPARE(thermometer["count"].toInt(), 1);
+        QCOMPARE(thermometer["last"].toDouble(), 23.5);
+        // Keys in the documented order.
+        QVERIFY(json.out.startsWith("{\"datagrams\": 4, \"first\": "));
+
+        const Run table = run({"--stats", path, "--timeout-ms", "10"});
+        QCOMPARE(table.exitCode, 0);
+        QVERIFY2(table.out.contains("01h"), table.out.constData());
+        QCOMPARE(run({"--stats", m_dir.filePath("none.xml")}).exitCode, 3);
+        QCOMPARE(run({"--stats", path, "--timeout-ms", "soon"}).exitCode, 2);
+        QCOMPARE(run({"--json"}).exitCode, 2);
     }
 
     void injectionWithoutAProgramExitsWithOne()

@@ -1,0 +1,141 @@
+#include "busstatistics.h"
+
+#include "core/frame97.h"
+#include "datagramkind.h"
+
+#include <algorithm>
+
+namespace {
+
+// The rank-th smallest, counted from 1, of values sorted.
+qint64 nearestRank(const std::vector<qint64> &sorted, std::size_t rank)
+{
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+} // namespace
+
+std::optional<LatencySummary> DeviceStatistics::latency() const
+{
+    if (latencies.empty())
+        return std::nullopt;
+    std::vector<qint64> sorted = latencies;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    // ⌈n/2⌉ and ⌈0.95·n⌉ in whole numbers.
+    return LatencySummary{sorted.front(), nearestRank(sorted, (n + 1) / 2),
+                          nearestRank(sorted, (95 * n + 99) / 100), sorted.back()};
+}
+
+TBusStatistics::TBusStatistics(qint64 timeoutMs) : m_timeoutMs(timeoutMs) {}
+
+void TBusStatistics::clear()
+{
+    *this = TBusStatistics(m_timeoutMs);
+}
+
+DeviceStatistics &TBusStatistics::device(quint8 adr)
+{
+    std::optional<DeviceStatistics> &slot = m_devices[adr];
+    if (!slot) {
+        slot.emplace();
+        slot->adr = adr;
+    }
+    return *slot;
+}
+
+std::vector<const DeviceStatistics *> TBusStatistics::devices() const
+{
+    std::vector<const DeviceStatistics *> seen;
+    for (const std::optional<DeviceStatistics> &slot : m_devices) {
+        if (slot)
+            seen.push_back(&*slot);
+    }
+    return seen;
+}
+
+void TBusStatistics::add(const Datagram &datagram)
+{
+    ++m_datagrams;
+    if (datagram.hasTime()) {
+        if (m_first == Datagram::NoTime)
+            m_first = datagram.time;
+        m_last = datagram.time;
+    }
+    switch (KindOf(datagram.data)) {
+    case DatagramKind::Frame:
+        addFrame(datagram);
+        break;
+    case DatagramKind::Thermometer:
+        if (datagram.direction == Direction::Rx)
+            addReading(*ThermometerValue(datagram.data));
+        break;
+    case DatagramKind::Line:
+        break;
+    }
+}
+
+void TBusStatistics::addFrame(const Datagram &datagram)
+{
+    const QByteArrayView bytes = datagram.data;
+    const FrameFields fields = FieldsOf(bytes);
+    if (ValidateFrame97(bytes) != Frame97Ok) {
+        // Only what looks like a frame of an address belongs to a device;
+        // lower-case text forced out belongs to none.
+        if (fields.adr && bytes[0] == Frame97::Prefix)
+            ++device(*fields.adr).invalid;
+        return;
+    }
+    DeviceStatistics &d = device(*fields.adr);
+    d.lastSig = fields.sig;
+    d.lastInst = fields.inst;
+    OpenRequest &open = m_open[*fields.adr];
+    if (datagram.direction == Direction::Tx) {
+        ++d.tx;
+        if (!datagram.hasTime())
+            return;
+        if (open.open)
+            ++d.timeouts;
+        ++d.requests;
+        open = {datagram.time, true};
+        return;
+    }
+    ++d.rx;
+    if (!datagram.hasTime())
+        return;
+    d.lastSeen = std::max(d.lastSeen, datagram.time);
+    const qint64 latency = datagram.time - open.time;
+    if (open.open && latency <= m_timeoutMs) {
+        ++d.answered;
+        d.latencies.push_back(latency);
+        open.open = false;
+        return;
+    }
+    if (open.open) {
+        ++d.timeouts;
+        open.open = false;
+    }
+    ++d.unsolicited;
+}
+
+void TBusStatistics::addReading(double value)
+{
+    if (!m_thermometer) {
+        m_thermometer = ThermometerStatistics{0, value, value, value};
+    }
+    ThermometerStatistics &t = *m_thermometer;
+    ++t.count;
+    t.min = std::min(t.min, value);
+    t.max = std::max(t.max, value);
+    t.last = value;
+}
+
+void TBusStatistics::finish()
+{
+    for (std::size_t adr = 0; adr < m_open.size(); ++adr) {
+        if (m_open[adr].open) {
+            ++device(quint8(adr)).timeouts;
+            m_open[adr].open = false;
+        }
+    }
+}
