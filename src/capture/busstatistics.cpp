@@ -4,27 +4,40 @@
 #include "datagramkind.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// The rank-th smallest, counted from 1, of values sorted.
-qint64 nearestRank(const std::vector<qint64> &sorted, std::size_t rank)
+// The rank-th smallest latency, counted from 1.
+qint64 nearestRank(const std::map<qint64, quint64> &counts, quint64 rank)
 {
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+    quint64 below = 0;
+    for (const auto &[latency, count] : counts) {
+        below += count;
+        if (below >= rank)
+            return latency;
+    }
+    return counts.rbegin()->first;
 }
 
 } // namespace
 
 std::optional<LatencySummary> DeviceStatistics::latency() const
 {
-    if (latencies.empty())
+    if (latencyCounts.empty())
         return std::nullopt;
-    std::vector<qint64> sorted = latencies;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
+    quint64 n = 0;
+    for (const auto &entry : latencyCounts)
+        n += entry.second;
     // ⌈n/2⌉ and ⌈0.95·n⌉ in whole numbers.
-    return LatencySummary{sorted.front(), nearestRank(sorted, (n + 1) / 2),
-                          nearestRank(sorted, (95 * n + 99) / 100), sorted.back()};
+    return LatencySummary{latencyCounts.begin()->first, nearestRank(latencyCounts, (n + 1) / 2),
+                          nearestRank(latencyCounts, (95 * n + 99) / 100),
+                          latencyCounts.rbegin()->first};
+}
+
+void DeviceStatistics::addLatency(qint64 latency)
+{
+    ++latencyCounts[latency];
 }
 
 TBusStatistics::TBusStatistics(qint64 timeoutMs) : m_timeoutMs(timeoutMs) {}
@@ -107,7 +120,7 @@ void TBusStatistics::addFrame(const Datagram &datagram)
     const qint64 latency = datagram.time - open.time;
     if (open.open && latency <= m_timeoutMs) {
         ++d.answered;
-        d.latencies.push_back(latency);
+        d.addLatency(latency);
         open.open = false;
         return;
     }
@@ -132,10 +145,17 @@ void TBusStatistics::addReading(double value)
 
 void TBusStatistics::finish()
 {
+    expire(std::numeric_limits<qint64>::max());
+}
+
+void TBusStatistics::expire(qint64 now)
+{
     for (std::size_t adr = 0; adr < m_open.size(); ++adr) {
-        if (m_open[adr].open) {
+        OpenRequest &open = m_open[adr];
+        if (open.open &&
+            (now == std::numeric_limits<qint64>::max() || now - open.time > m_timeoutMs)) {
             ++device(quint8(adr)).timeouts;
-            m_open[adr].open = false;
+            open.open = false;
         }
     }
 }

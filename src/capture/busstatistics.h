@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,10 @@ struct DeviceStatistics
     quint64 answered = 0;
     quint64 timeouts = 0;
     quint64 unsolicited = 0;
-    std::vector<qint64> latencies;
+    // How many answers came after each latency (ms): a view asks for the
+    // summary and the histogram as often as it likes, at a cost that grows
+    // with the distinct latencies, not with the answers.
+    std::map<qint64, quint64> latencyCounts;
     // The time of the newest valid Rx frame; Datagram::NoTime before one.
     qint64 lastSeen = Datagram::NoTime;
     // The fields of the newest valid frame of the address.
@@ -41,6 +45,7 @@ struct DeviceStatistics
     std::optional<quint8> lastInst;
 
     [[nodiscard]] std::optional<LatencySummary> latency() const;
+    void addLatency(qint64 latency);
 };
 
 // The readings of received thermometer lines.
@@ -72,6 +77,9 @@ public:
     // The end of the datagrams (a file read whole): requests still open
     // have timed out.
     void finish();
+    // Requests open for longer than the timeout at `now` have timed out:
+    // for a live bus, whose next datagram may be long in coming.
+    void expire(qint64 now);
     void clear();
 
     [[nodiscard]] qint64 timeoutMs() const { return m_timeoutMs; }

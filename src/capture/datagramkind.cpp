@@ -37,8 +37,7 @@ std::optional<double> ThermometerValue(QByteArrayView bytes)
     if (!endsAsThermometer(bytes))
         return std::nullopt;
     const QByteArrayView t = bytes.last(ThermometerTail);
-    const int tenths =
-        (t[1] - '0') * 1000 + (t[2] - '0') * 100 + (t[3] - '0') * 10 + (t[5] - '0');
+    const int tenths = (t[1] - '0') * 1000 + (t[2] - '0') * 100 + (t[3] - '0') * 10 + (t[5] - '0');
     return (t[0] == '-' ? -tenths : tenths) / 10.0;
 }
 

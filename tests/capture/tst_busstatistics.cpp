@@ -43,8 +43,8 @@ TBusStatistics run(const QString &steps, qint64 timeoutMs = 1000)
             break;
         }
         kept.push_back(bytes);
-        statistics.add(Datagram{head[0] == u'T' ? Direction::Tx : Direction::Rx, kept.back(),
-                                true, at < 0 ? Datagram::NoTime : T0 + step.mid(at + 1).toLong()});
+        statistics.add(Datagram{head[0] == u'T' ? Direction::Tx : Direction::Rx, kept.back(), true,
+                                at < 0 ? Datagram::NoTime : T0 + step.mid(at + 1).toLong()});
     }
     statistics.finish();
     return statistics;
@@ -57,8 +57,9 @@ QStringList devices(const TBusStatistics &statistics)
     QStringList rows;
     for (const DeviceStatistics *d : statistics.devices()) {
         QStringList latencies;
-        for (const qint64 latency : d->latencies)
-            latencies << QString::number(latency);
+        for (const auto &[latency, count] : d->latencyCounts)
+            for (quint64 i = 0; i < count; ++i)
+                latencies << QString::number(latency);
         rows << u"%1: %2 %3 %4 %5 %6 %7 %8 [%9]"_s.arg(d->adr)
                     .arg(d->rx)
                     .arg(d->tx)
@@ -150,6 +151,21 @@ private slots:
         QCOMPARE(::devices(run(steps)), expected);
     }
 
+    // On a live bus a request times out once the timeout has passed, before
+    // anything else comes.
+    void openRequestsExpireAsTimePasses()
+    {
+        TBusStatistics statistics;
+        const QByteArray request = frame(1);
+        statistics.add(Datagram{Direction::Tx, request, true, T0});
+        statistics.expire(T0 + 1000);
+        QCOMPARE(statistics.devices().front()->timeouts, 0u);
+        statistics.expire(T0 + 1001);
+        QCOMPARE(statistics.devices().front()->timeouts, 1u);
+        statistics.finish();
+        QCOMPARE(statistics.devices().front()->timeouts, 1u);
+    }
+
     // A shorter timeout turns the same answers late.
     void theTimeoutIsASetting()
     {
@@ -162,13 +178,13 @@ private slots:
         DeviceStatistics device;
         QVERIFY(!device.latency());
         for (qint64 latency = 20; latency >= 1; --latency)
-            device.latencies.push_back(latency);
+            device.addLatency(latency);
         std::optional<LatencySummary> summary = device.latency();
         QCOMPARE(summary->min, 1);
         QCOMPARE(summary->median, 10);
         QCOMPARE(summary->p95, 19);
         QCOMPARE(summary->max, 20);
-        device.latencies = {7};
+        device.latencyCounts = {{7, 1}};
         summary = device.latency();
         QCOMPARE(summary->median, 7);
         QCOMPARE(summary->p95, 7);
