@@ -148,14 +148,17 @@ void TBusStatistics::finish()
     expire(std::numeric_limits<qint64>::max());
 }
 
-void TBusStatistics::expire(qint64 now)
+bool TBusStatistics::expire(qint64 now)
 {
+    bool expired = false;
     for (std::size_t adr = 0; adr < m_open.size(); ++adr) {
         OpenRequest &open = m_open[adr];
         if (open.open &&
             (now == std::numeric_limits<qint64>::max() || now - open.time > m_timeoutMs)) {
             ++device(quint8(adr)).timeouts;
             open.open = false;
+            expired = true;
         }
     }
+    return expired;
 }

@@ -79,7 +79,8 @@ public:
     void finish();
     // Requests open for longer than the timeout at `now` have timed out:
     // for a live bus, whose next datagram may be long in coming.
-    void expire(qint64 now);
+    // True when one did.
+    bool expire(qint64 now);
     void clear();
 
     [[nodiscard]] qint64 timeoutMs() const { return m_timeoutMs; }

@@ -68,7 +68,8 @@ QByteArray jsonThermometer(const std::optional<ThermometerStatistics> &readings)
 
 QString timeText(qint64 time)
 {
-    return time == Datagram::NoTime ? QStringLiteral("-") : QString::fromLatin1(FormatUtcTime(time));
+    return time == Datagram::NoTime ? QStringLiteral("-")
+                                    : QString::fromLatin1(FormatUtcTime(time));
 }
 
 // Columns padded to their widest cell; numbers to the right.
@@ -109,24 +110,26 @@ QByteArray StatisticsJson(const TBusStatistics &statistics)
 
 QString StatisticsTable(const TBusStatistics &statistics)
 {
-    QList<QStringList> rows{{QStringLiteral("ADR"), QStringLiteral("dec"), QStringLiteral("rx"), QStringLiteral("tx"),
-                             QStringLiteral("invalid"), QStringLiteral("requests"),
-                             QStringLiteral("answered"), QStringLiteral("timeouts"),
-                             QStringLiteral("unsolicited"), QStringLiteral("min ms"),
-                             QStringLiteral("median"), QStringLiteral("p95"),
-                             QStringLiteral("max"), QStringLiteral("last seen")}};
+    QList<QStringList> rows{
+        {QStringLiteral("ADR"), QStringLiteral("dec"), QStringLiteral("rx"), QStringLiteral("tx"),
+         QStringLiteral("invalid"), QStringLiteral("requests"), QStringLiteral("answered"),
+         QStringLiteral("timeouts"), QStringLiteral("unsolicited"), QStringLiteral("min ms"),
+         QStringLiteral("median"), QStringLiteral("p95"), QStringLiteral("max"),
+         QStringLiteral("last seen")}};
     for (const DeviceStatistics *device : statistics.devices()) {
         const std::optional<LatencySummary> latency = device->latency();
         const auto ms = [&latency](qint64 LatencySummary::*member) {
             return latency ? QString::number((*latency).*member) : QStringLiteral("-");
         };
-        rows.append({QStringLiteral("%1h").arg(QString::number(device->adr, 16).toUpper().rightJustified(2, u'0')),
-                     QString::number(device->adr), QString::number(device->rx), QString::number(device->tx),
-                     QString::number(device->invalid), QString::number(device->requests),
-                     QString::number(device->answered), QString::number(device->timeouts),
-                     QString::number(device->unsolicited), ms(&LatencySummary::min),
-                     ms(&LatencySummary::median), ms(&LatencySummary::p95),
-                     ms(&LatencySummary::max), timeText(device->lastSeen)});
+        rows.append({QStringLiteral("%1h").arg(
+                         QString::number(device->adr, 16).toUpper().rightJustified(2, u'0')),
+                     QString::number(device->adr), QString::number(device->rx),
+                     QString::number(device->tx), QString::number(device->invalid),
+                     QString::number(device->requests), QString::number(device->answered),
+                     QString::number(device->timeouts), QString::number(device->unsolicited),
+                     ms(&LatencySummary::min), ms(&LatencySummary::median),
+                     ms(&LatencySummary::p95), ms(&LatencySummary::max),
+                     timeText(device->lastSeen)});
     }
     QString text = QStringLiteral("%1 datagrams, %2 to %3\n")
                        .arg(statistics.datagrams())

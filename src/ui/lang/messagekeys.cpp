@@ -56,6 +56,8 @@ const QList<MessageKey> &MessageKeys()
                                         NotationNothingSent,
                                         NotationOutOfRange,
                                         ParityNames,
+                                        DevicesColumns,
+                                        DeviceTimeouts,
                                         StopBitsNames,
                                         FlowControlNames};
     return keys;

@@ -133,6 +133,12 @@ inline constexpr MessageKey NotationOutOfRange{u"NotationOutOfRange",
 // The connection dialog's names of the values config.xml keeps, parted by
 // "|", in the order of the values.
 inline constexpr MessageKey ParityNames{u"ParityNames", u"Žádná|Sudá|Lichá|Značka|Mezera"};
+// The devices panel's column headers, parted by "|".
+inline constexpr MessageKey DevicesColumns{
+    u"DevicesColumns", u"ADR|dec|Rx|Tx|Neplatné|Dotazy|Odpovězeno|Bez odpovědi|Nevyžádané|min "
+                       u"ms|medián|p95|max|Naposledy|SIG|INST"};
+// %d stands for the number of the chosen device's requests that timed out.
+inline constexpr MessageKey DeviceTimeouts{u"DeviceTimeouts", u"Bez odpovědi: %d"};
 inline constexpr MessageKey StopBitsNames{u"StopBitsNames", u"1|1,5|2"};
 inline constexpr MessageKey FlowControlNames{u"FlowControlNames",
                                              u"Žádné|Xon/Xoff|Rts/Cts|Dtr/Dsr"};

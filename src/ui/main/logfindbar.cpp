@@ -246,6 +246,16 @@ void TLogFindBar::clearFilter()
     applyFilter();
 }
 
+void TLogFindBar::filterByAddress(quint8 adr)
+{
+    show();
+    {
+        const QSignalBlocker blocker(eFilterAdr);
+        eFilterAdr->setText(QString::number(adr));
+    }
+    applyFilter();
+}
+
 void TLogFindBar::findAgain(bool forward)
 {
     // With nothing to find the bar opens to ask for it; otherwise it shows

@@ -59,6 +59,9 @@ public:
     [[nodiscard]] DatagramFilter filter() const;
     // Sets the controls to let every row through, and filters at once.
     void clearFilter();
+    // Shows the bar and lets only the frames of the address through, with
+    // the rest of the filter as it is; filters at once.
+    void filterByAddress(quint8 adr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -21,6 +21,7 @@
 #include "ui/common/messagebox.h"
 #include "ui/common/namedobject.h"
 #include "ui/common/uifonts.h"
+#include "ui/devices/devicespanel.h"
 #include "ui/lang/language.h"
 #include "ui/lang/languagemenu.h"
 #include "ui/lang/localelanguage.h"
@@ -41,6 +42,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -76,6 +78,7 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 // A root attribute read through ReadAttribute with a default.
 // The log view's settings beyond the root's view keys.
 constexpr const char *LogViewElement = "logview";
+constexpr const char *DevicesElement = "devices";
 
 QVariant rootValue(const pugi::xml_node &root, const char *name, const QVariant &fallback)
 {
@@ -124,6 +127,7 @@ void TfMainTarvelTerm::createParts()
     m_captureCommands = new TCaptureCommands(*m_session, *m_capture, vstTerminal, this);
     m_recordCommands = new TRecordCommands(*m_session, this);
     m_toolWindows = new TToolWindows(this, Image1);
+    createDevicesPanel();
     placePacketEditor();
     m_presets = new TPresetBar(config(), PageControl1, frPaket1, this);
     addAction(m_presets->aSetPreset);
@@ -131,6 +135,27 @@ void TfMainTarvelTerm::createParts()
     m_undoNote = new TUndoNote(StatusBar);
     m_clearUndoNote = new TUndoNote(StatusBar, Messages::Cleared, "lClearUndoNote");
     frPaket1->setSaveAction(m_presets->aSetPreset);
+}
+
+// The devices panel docks at the right, hidden until the user shows it. It
+// counts every datagram the log gets, shown or not.
+void TfMainTarvelTerm::createDevicesPanel()
+{
+    dwDevices = named(new QDockWidget(QStringLiteral("Zařízení"), this), "dwDevices");
+    dwDevices->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                           QDockWidget::DockWidgetFloatable);
+    m_devicesPanel = new TDevicesPanel(dwDevices);
+    dwDevices->setWidget(m_devicesPanel);
+    addDockWidget(Qt::RightDockWidgetArea, dwDevices);
+    dwDevices->hide();
+}
+
+void TfMainTarvelTerm::recountDevices()
+{
+    m_devicesPanel->clear();
+    for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
+        m_devicesPanel->append(vstTerminal->row(i));
+    m_devicesPanel->refresh();
 }
 
 void TfMainTarvelTerm::placePacketEditor()
@@ -157,6 +182,17 @@ void TfMainTarvelTerm::connectParts()
         m_clearUndoNote->showNote();
     });
     connect(m_session, &TTerminalSession::clearUndone, log, &TTerminalLogView::undoClear);
+    // The devices panel follows what the log holds.
+    connect(m_session, &TTerminalSession::datagramsArrived, m_devicesPanel,
+            qOverload<const DatagramBatch &>(&TDevicesPanel::append));
+    for (const auto cleared : {&TTerminalSession::cleared, &TTerminalSession::clearedUndoably})
+        connect(m_session, cleared, m_devicesPanel, &TDevicesPanel::clear);
+    connect(m_session, &TTerminalSession::clearUndone, this, &TfMainTarvelTerm::recountDevices);
+    connect(m_devicesPanel, &TDevicesPanel::addressChosen, pFind, &TLogFindBar::filterByAddress);
+    connect(m_devicesPanel, &TDevicesPanel::timeoutChanged, this, [this](qint64 timeoutMs) {
+        m_devicesPanel->setTimeoutMs(timeoutMs);
+        recountDevices();
+    });
     connect(m_session, &TTerminalSession::clearForgotten, log, &TTerminalLogView::forgetClear);
     connect(m_clearUndoNote, &TUndoNote::undoRequested, m_session, &TTerminalSession::UndoClear);
     connect(m_clearUndoNote, &TUndoNote::expired, m_session, &TTerminalSession::ForgetClear);
@@ -513,6 +549,8 @@ void TfMainTarvelTerm::buildViewMenu()
     mimViewTimestamps = toggle("mimViewTimestamps", QStringLiteral("Časové značky"), [this] {
         vstTerminal->setTimestampsShown(!vstTerminal->timestampsShown());
     });
+    mimViewDevices = toggle("mimViewDevices", QStringLiteral("Zařízení"),
+                            [this] { dwDevices->setVisible(dwDevices->isHidden()); });
     mimView->addSeparator();
     mimViewStatusBar = toggle("mimViewStatusBar", QStringLiteral("Stavový řádek"),
                               [this] { StatusBar->setVisible(StatusBar->isHidden()); });
@@ -539,6 +577,7 @@ void TfMainTarvelTerm::mimViewClick()
     mimViewPresets->setChecked(!pTop->isHidden());
     mimViewStatusBar->setChecked(!StatusBar->isHidden());
     mimViewTimestamps->setChecked(vstTerminal->timestampsShown());
+    mimViewDevices->setChecked(!dwDevices->isHidden());
 }
 
 void TfMainTarvelTerm::CheckMiddlePanelVisibility()
@@ -783,6 +822,24 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
     Splitter2->setSizes({qMax(0, Splitter2->height() - rxBufferHeight), rxBufferHeight});
     PageControl1->setCurrentIndex(ReadIntAttribute(root, "presetPageIndex", 0, file));
     restoreLogView(root.child(LogViewElement));
+    restoreDevicesPanel(root.child(DevicesElement));
+}
+
+// Shown or not, and the answer timeout; a value that cannot be read keeps
+// the default.
+void TfMainTarvelTerm::restoreDevicesPanel(const pugi::xml_node &element)
+{
+    try {
+        dwDevices->setVisible(
+            VariantToBool(ReadAttribute(element, "shown", QStringLiteral("False"))));
+    } catch (const ConversionError &) {
+    }
+    const qint64 timeoutMs = ReadIntAttribute(
+        element, "timeoutMs", int(TBusStatistics::DefaultTimeoutMs), config().absoluteFileName());
+    if (timeoutMs > 0 && timeoutMs != m_devicesPanel->timeoutMs()) {
+        m_devicesPanel->setTimeoutMs(timeoutMs);
+        recountDevices();
+    }
 }
 
 // The log's own settings; a value that cannot be read keeps the default.
@@ -856,4 +913,7 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
     WriteAttribute(root, "rxBufferHeight", pBottom->height());
     WriteAttribute(root, "presetPageIndex", qMax(0, PageControl1->currentIndex()));
     WriteAttribute(config().child(LogViewElement), "timestamps", vstTerminal->timestampsShown());
+    pugi::xml_node devices = config().child(DevicesElement);
+    WriteAttribute(devices, "shown", !dwDevices->isHidden());
+    WriteAttribute(devices, "timeoutMs", int(m_devicesPanel->timeoutMs()));
 }

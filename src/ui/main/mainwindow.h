@@ -17,7 +17,9 @@ class TCapture;
 class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
+class TDevicesPanel;
 class TLogFindBar;
+class QDockWidget;
 class TPresetBar;
 class TPresetTabs;
 class TRepeatSender;
@@ -112,6 +114,10 @@ private:
     void buildSetupMenu();
     void buildUtilityMenu();
     void buildViewMenu();
+    void createDevicesPanel();
+    // Counts the log's datagrams again, from the first.
+    void recountDevices();
+    void restoreDevicesPanel(const pugi::xml_node &element);
     void buildRightMenus();
 
     void mimViewClick();
@@ -133,6 +139,8 @@ private:
     TCaptureCommands *m_captureCommands = nullptr;
     TRecordCommands *m_recordCommands = nullptr;
     TToolWindows *m_toolWindows = nullptr;
+    QDockWidget *dwDevices = nullptr;
+    TDevicesPanel *m_devicesPanel = nullptr;
     TPresetBar *m_presets = nullptr;
     TWindowPlacement *m_placement = nullptr;
     bool m_shown = false;
@@ -184,5 +192,6 @@ private:
     QAction *mimViewPaketT97 = nullptr;
     QAction *mimViewCommunicationLog = nullptr;
     QAction *mimViewStatusBar = nullptr;
+    QAction *mimViewDevices = nullptr;
     QAction *mimViewTimestamps = nullptr;
 };

@@ -1,0 +1,145 @@
+#include "core/frame97.h"
+#include "session/sessionlinks.h"
+#include "ui/devices/devicespanel.h"
+#include "ui/devices/devicestablemodel.h"
+#include "ui/main/logfindbar.h"
+#include "ui/main/mainwindow.h"
+#include "ui/main/terminallogview.h"
+
+#include "mainwindowfolder.h"
+#include "tcplink.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray frame(quint8 adr)
+{
+    QByteArray f = QByteArray::fromHex("2A610005") + char(adr) + QByteArray::fromHex("0223");
+    f.append(char(FrameChecksum(f)));
+    f.append('\r');
+    return f;
+}
+
+QTableView *devicesTable(QWidget &window)
+{
+    return child<QTableView>(window, "tvDevices");
+}
+
+QString cell(QWidget &window, int row, int column)
+{
+    return devicesTable(window)->model()->index(row, column).data().toString();
+}
+
+} // namespace
+
+// The devices panel in the main window: it follows what the log holds,
+// shows live latencies of a real peer, filters the log to a device, and is
+// remembered.
+class TestDevices : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() { enterEmptyFolder(m_dir); }
+
+    // A TCP peer answers address 1 after 60 ms and address 2 after 200 ms,
+    // and address 3 not at all.
+    void liveLatenciesOfARealPeer()
+    {
+        TfMainTarvelTerm window;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = OpenTcpLink(window, server);
+        QVERIFY(peer);
+        const QHash<char, int> delays{{1, 60}, {2, 200}};
+        connect(peer, &QTcpSocket::readyRead, peer, [peer, &delays] {
+            const QByteArray request = peer->readAll();
+            for (qsizetype at = 0; at + 9 <= request.size(); at += 9) {
+                const char adr = request[at + 4];
+                if (delays.contains(adr))
+                    QTimer::singleShot(delays[adr], peer, [peer, adr] {
+                        peer->write(frame(quint8(adr)));
+                        peer->flush();
+                    });
+            }
+        });
+        for (int round = 0; round < 3; ++round) {
+            for (const quint8 adr : {1, 2, 3})
+                window.session().SendData(frame(adr), false);
+            QTest::qWait(300);
+        }
+        using C = TDevicesTableModel;
+        QTRY_COMPARE_WITH_TIMEOUT(cell(window, 0, C::Answered), u"3"_s, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(window, 2, C::TimedOut), u"3"_s, 5000);
+        const int fastMin = cell(window, 0, C::LatencyMin).toInt();
+        const int fastMax = cell(window, 0, C::LatencyMax).toInt();
+        const int slowMin = cell(window, 1, C::LatencyMin).toInt();
+        QVERIFY2(fastMin >= 55 && fastMax < 200, qPrintable(u"%1..%2"_s.arg(fastMin).arg(fastMax)));
+        QVERIFY2(slowMin >= 195, qPrintable(QString::number(slowMin)));
+        QCOMPARE(cell(window, 2, C::Answered), u"0"_s);
+        QCOMPARE(cell(window, 2, C::LatencyMedian), u"—"_s);
+    }
+
+    // Clear empties it, Undo brings the rows back; a double-click on a
+    // device's row filters the log to its address.
+    void followsTheLogAndFiltersIt()
+    {
+        TfMainTarvelTerm window;
+        for (const quint8 adr : {1, 2, 1})
+            ReceiveDatagram(window.session(), frame(adr));
+        Receive(window.session(), "AT\r");
+        auto *panel = child<TDevicesPanel>(window, "pDevices");
+        panel->refresh();
+        QCOMPARE(devicesTable(window)->model()->rowCount(), 2);
+        QCOMPARE(cell(window, 0, TDevicesTableModel::Rx), u"2"_s);
+
+        window.bClearClick();
+        panel->refresh();
+        QCOMPARE(devicesTable(window)->model()->rowCount(), 0);
+        window.session().UndoClear();
+        panel->refresh();
+        QCOMPARE(devicesTable(window)->model()->rowCount(), 2);
+
+        QTableView *table = devicesTable(window);
+        emit table->doubleClicked(table->model()->index(0, 0));
+        QVERIFY(window.findBar()->isVisibleTo(&window));
+        QCOMPARE(child<QLineEdit>(window, "eFilterAdr")->text(), u"1"_s);
+        QCOMPARE(window.logView()->shownRowCount(), 2u);
+    }
+
+    // Zobrazení shows and hides it; shown or not and the timeout are kept in
+    // an element of their own.
+    void remembered()
+    {
+        {
+            TfMainTarvelTerm window;
+            window.show();
+            auto *dock = child<QDockWidget>(window, "dwDevices");
+            QVERIFY(dock->isHidden());
+            child<QAction>(window, "mimViewDevices")->trigger();
+            QVERIFY(!dock->isHidden());
+            child<TDevicesPanel>(window, "pDevices")->setTimeoutMs(250);
+            window.close();
+        }
+        QFile config(u"config.xml"_s);
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY2(config.readAll().contains(R"(<devices shown="True" timeoutMs="250")"),
+                 "the devices element");
+        TfMainTarvelTerm again;
+        again.show();
+        QVERIFY(!child<QDockWidget>(again, "dwDevices")->isHidden());
+        QCOMPARE(child<TDevicesPanel>(again, "pDevices")->timeoutMs(), 250);
+    }
+};
+
+QTEST_MAIN(TestDevices)
+#include "tst_devices.moc"
