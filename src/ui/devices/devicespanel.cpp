@@ -39,6 +39,7 @@ TDevicesPanel::TDevicesPanel(QWidget *parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_histogram->setObjectName(QStringLiteral("hgLatency"));
     m_timeouts->setObjectName(QStringLiteral("lDeviceTimeouts"));
@@ -144,8 +145,8 @@ void TDevicesPanel::showSelected()
     }
     m_histogram->setBuckets(device ? LatencyBuckets(device->latencyCounts)
                                    : std::vector<LatencyBucket>());
-    m_timeouts->setText(device ? GetText(Messages::DeviceTimeouts)
-                                     .replace(QStringLiteral("%d"),
-                                              QString::number(device->timeouts))
-                               : QString());
+    m_timeouts->setText(device
+                            ? GetText(Messages::DeviceTimeouts)
+                                  .replace(QStringLiteral("%d"), QString::number(device->timeouts))
+                            : QString());
 }

@@ -31,9 +31,9 @@ TDevicesTableModel::TDevicesTableModel(QObject *parent) : QAbstractTableModel(pa
 void TDevicesTableModel::refresh(const TBusStatistics &statistics)
 {
     for (const DeviceStatistics *device : statistics.devices()) {
-        const auto at = std::lower_bound(
-            m_rows.begin(), m_rows.end(), device->adr,
-            [](const Row &row, quint8 adr) { return row.counts.adr < adr; });
+        const auto at =
+            std::lower_bound(m_rows.begin(), m_rows.end(), device->adr,
+                             [](const Row &row, quint8 adr) { return row.counts.adr < adr; });
         const int index = int(at - m_rows.begin());
         Row row{*device, device->latency()};
         // The histogram reads the counts from the statistics; the table

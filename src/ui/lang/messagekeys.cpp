@@ -58,6 +58,7 @@ const QList<MessageKey> &MessageKeys()
                                         ParityNames,
                                         DevicesColumns,
                                         DeviceTimeouts,
+                                        PlotThermometer,
                                         StopBitsNames,
                                         FlowControlNames};
     return keys;

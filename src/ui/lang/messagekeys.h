@@ -139,6 +139,8 @@ inline constexpr MessageKey DevicesColumns{
                        u"ms|medián|p95|max|Naposledy|SIG|INST"};
 // %d stands for the number of the chosen device's requests that timed out.
 inline constexpr MessageKey DeviceTimeouts{u"DeviceTimeouts", u"Bez odpovědi: %d"};
+// The plot's series of the thermometer readings.
+inline constexpr MessageKey PlotThermometer{u"PlotThermometer", u"Teploměr"};
 inline constexpr MessageKey StopBitsNames{u"StopBitsNames", u"1|1,5|2"};
 inline constexpr MessageKey FlowControlNames{u"FlowControlNames",
                                              u"Žádné|Xon/Xoff|Rts/Cts|Dtr/Dsr"};

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "capture/capture.h"
+#include "capture/fieldseriesnode.h"
 #include "capturecommands.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
@@ -30,6 +31,7 @@
 #include "ui/link/linkcommands.h"
 #include "ui/packet/framepaket.h"
 #include "ui/packet/packetwindow.h"
+#include "ui/plot/plotwindow.h"
 #include "ui/presets/presetbar.h"
 #include "ui/presets/presettabs.h"
 #include "ui/presets/repeatsend.h"
@@ -79,6 +81,8 @@ QPushButton *button(const char *name, const QString &caption, QWidget *parent)
 // The log view's settings beyond the root's view keys.
 constexpr const char *LogViewElement = "logview";
 constexpr const char *DevicesElement = "devices";
+constexpr int DevicesPanelWidth = 400;
+constexpr const char *PlotElement = "plot";
 
 QVariant rootValue(const pugi::xml_node &root, const char *name, const QVariant &fallback)
 {
@@ -147,14 +151,21 @@ void TfMainTarvelTerm::createDevicesPanel()
     m_devicesPanel = new TDevicesPanel(dwDevices);
     dwDevices->setWidget(m_devicesPanel);
     addDockWidget(Qt::RightDockWidgetArea, dwDevices);
+    m_plot = new TfPlot(this);
+    // Wide enough for the counts and latencies beside the log.
+    resizeDocks({dwDevices}, {DevicesPanelWidth}, Qt::Horizontal);
     dwDevices->hide();
 }
 
 void TfMainTarvelTerm::recountDevices()
 {
     m_devicesPanel->clear();
-    for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
-        m_devicesPanel->append(vstTerminal->row(i));
+    m_plot->clear();
+    for (quint64 i = 0; i < vstTerminal->rowCount(); ++i) {
+        const Datagram row = vstTerminal->row(i);
+        m_devicesPanel->append(row);
+        m_plot->append(row);
+    }
     m_devicesPanel->refresh();
 }
 
@@ -185,8 +196,12 @@ void TfMainTarvelTerm::connectParts()
     // The devices panel follows what the log holds.
     connect(m_session, &TTerminalSession::datagramsArrived, m_devicesPanel,
             qOverload<const DatagramBatch &>(&TDevicesPanel::append));
-    for (const auto cleared : {&TTerminalSession::cleared, &TTerminalSession::clearedUndoably})
+    connect(m_session, &TTerminalSession::datagramsArrived, m_plot,
+            qOverload<const DatagramBatch &>(&TfPlot::append));
+    for (const auto cleared : {&TTerminalSession::cleared, &TTerminalSession::clearedUndoably}) {
         connect(m_session, cleared, m_devicesPanel, &TDevicesPanel::clear);
+        connect(m_session, cleared, m_plot, &TfPlot::clear);
+    }
     connect(m_session, &TTerminalSession::clearUndone, this, &TfMainTarvelTerm::recountDevices);
     connect(m_devicesPanel, &TDevicesPanel::addressChosen, pFind, &TLogFindBar::filterByAddress);
     connect(m_devicesPanel, &TDevicesPanel::timeoutChanged, this, [this](qint64 timeoutMs) {
@@ -551,6 +566,8 @@ void TfMainTarvelTerm::buildViewMenu()
     });
     mimViewDevices = toggle("mimViewDevices", QStringLiteral("Zařízení"),
                             [this] { dwDevices->setVisible(dwDevices->isHidden()); });
+    mimViewPlot = toggle("mimViewPlot", QStringLiteral("Graf"),
+                         [this] { m_plot->setVisible(m_plot->isHidden()); });
     mimView->addSeparator();
     mimViewStatusBar = toggle("mimViewStatusBar", QStringLiteral("Stavový řádek"),
                               [this] { StatusBar->setVisible(StatusBar->isHidden()); });
@@ -578,6 +595,7 @@ void TfMainTarvelTerm::mimViewClick()
     mimViewStatusBar->setChecked(!StatusBar->isHidden());
     mimViewTimestamps->setChecked(vstTerminal->timestampsShown());
     mimViewDevices->setChecked(!dwDevices->isHidden());
+    mimViewPlot->setChecked(!m_plot->isHidden());
 }
 
 void TfMainTarvelTerm::CheckMiddlePanelVisibility()
@@ -823,6 +841,44 @@ void TfMainTarvelTerm::restoreView(const pugi::xml_node &root)
     PageControl1->setCurrentIndex(ReadIntAttribute(root, "presetPageIndex", 0, file));
     restoreLogView(root.child(LogViewElement));
     restoreDevicesPanel(root.child(DevicesElement));
+    restorePlot(root.child(PlotElement));
+}
+
+// The series, the placement and whether the window shows; a series that
+// cannot be read is left out.
+void TfMainTarvelTerm::restorePlot(const pugi::xml_node &element)
+{
+    QList<FieldSeries> series;
+    for (const pugi::xml_node &node : element.children("series")) {
+        if (const std::optional<FieldSeries> read = ReadFieldSeries(node))
+            series.append(*read);
+    }
+    m_plot->setFieldSeries(series);
+    const QString file = config().absoluteFileName();
+    if (element.attribute("width")) {
+        m_plot->setGeometry(ReadIntAttribute(element, "left", 0, file),
+                            ReadIntAttribute(element, "top", 0, file),
+                            ReadIntAttribute(element, "width", m_plot->width(), file),
+                            ReadIntAttribute(element, "height", m_plot->height(), file));
+    }
+    try {
+        m_plot->setVisible(VariantToBool(ReadAttribute(element, "shown", QStringLiteral("False"))));
+    } catch (const ConversionError &) {
+    }
+}
+
+void TfMainTarvelTerm::savePlot(pugi::xml_node element) const
+{
+    while (element.first_child())
+        element.remove_child(element.first_child());
+    WriteAttribute(element, "shown", !m_plot->isHidden());
+    const QRect bounds = m_plot->geometry();
+    WriteAttribute(element, "left", bounds.left());
+    WriteAttribute(element, "top", bounds.top());
+    WriteAttribute(element, "width", bounds.width());
+    WriteAttribute(element, "height", bounds.height());
+    for (const FieldSeries &series : m_plot->fieldSeries())
+        WriteFieldSeries(element.append_child("series"), series);
 }
 
 // Shown or not, and the answer timeout; a value that cannot be read keeps
@@ -916,4 +972,5 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
     pugi::xml_node devices = config().child(DevicesElement);
     WriteAttribute(devices, "shown", !dwDevices->isHidden());
     WriteAttribute(devices, "timeoutMs", int(m_devicesPanel->timeoutMs()));
+    savePlot(config().child(PlotElement));
 }

@@ -18,6 +18,7 @@ class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
 class TDevicesPanel;
+class TfPlot;
 class TLogFindBar;
 class QDockWidget;
 class TPresetBar;
@@ -118,6 +119,8 @@ private:
     // Counts the log's datagrams again, from the first.
     void recountDevices();
     void restoreDevicesPanel(const pugi::xml_node &element);
+    void restorePlot(const pugi::xml_node &element);
+    void savePlot(pugi::xml_node element) const;
     void buildRightMenus();
 
     void mimViewClick();
@@ -141,6 +144,7 @@ private:
     TToolWindows *m_toolWindows = nullptr;
     QDockWidget *dwDevices = nullptr;
     TDevicesPanel *m_devicesPanel = nullptr;
+    TfPlot *m_plot = nullptr;
     TPresetBar *m_presets = nullptr;
     TWindowPlacement *m_placement = nullptr;
     bool m_shown = false;
@@ -193,5 +197,6 @@ private:
     QAction *mimViewCommunicationLog = nullptr;
     QAction *mimViewStatusBar = nullptr;
     QAction *mimViewDevices = nullptr;
+    QAction *mimViewPlot = nullptr;
     QAction *mimViewTimestamps = nullptr;
 };

@@ -99,8 +99,8 @@ private slots:
         view->selectRow(0);
         const auto *histogram = panel.findChild<TLatencyHistogram *>(u"hgLatency"_s);
         QCOMPARE(histogram->buckets(),
-                 (std::vector<LatencyBucket>{{1, 2, 1}, {2, 5, 1}, {5, 10, 0}, {10, 20, 0},
-                                             {20, 50, 2}}));
+                 (std::vector<LatencyBucket>{
+                     {1, 2, 1}, {2, 5, 1}, {5, 10, 0}, {10, 20, 0}, {20, 50, 2}}));
         QVERIFY(panel.findChild<QLabel *>(u"lDeviceTimeouts"_s)->text().contains(u'1'));
 
         QSignalSpy chosen(&panel, &TDevicesPanel::addressChosen);

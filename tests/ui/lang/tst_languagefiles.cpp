@@ -8,6 +8,8 @@
 #include "ui/link/newconnection.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/progresssimple.h"
+#include "ui/plot/plotseriesdialog.h"
+#include "ui/plot/plotwindow.h"
 #include "ui/presets/presetbar.h"
 #include "ui/presets/presetedit.h"
 #include "ui/presets/presetsetings.h"
@@ -89,6 +91,12 @@ const QList<WindowKind> &WindowKinds()
          [](QWidget *main) -> std::unique_ptr<QWidget> {
              auto &window = static_cast<TfMainTarvelTerm &>(*main);
              return std::make_unique<TfPresetSetings>(window.presets(), main);
+         }},
+        {u"fPlot"_s,
+         [](QWidget *main) -> std::unique_ptr<QWidget> { return std::make_unique<TfPlot>(main); }},
+        {u"fPlotSeries"_s,
+         [](QWidget *main) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfPlotSeries>(main);
          }},
         {u"fRepeatSend"_s,
          [](QWidget *main) -> std::unique_ptr<QWidget> {
@@ -352,7 +360,10 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"Tx"_s,
                                 u"ADR ="_s,
                                 u"SIG ="_s,
-                                u"INST ="_s};
+                                u"INST ="_s,
+                                u"ADR:"_s,
+                                u"SIG:"_s,
+                                u"INST:"_s};
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "ui/main/logfindbar.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/terminallogview.h"
+#include "ui/plot/plotwidget.h"
+#include "ui/plot/plotwindow.h"
 
 #include "mainwindowfolder.h"
 #include "tcplink.h"
@@ -138,6 +140,43 @@ private slots:
         again.show();
         QVERIFY(!child<QDockWidget>(again, "dwDevices")->isHidden());
         QCOMPARE(child<TDevicesPanel>(again, "pDevices")->timeoutMs(), 250);
+    }
+
+    // The plot's series, and whether it shows, are kept in an element of their
+    // own; the plot follows the log's readings and Clear.
+    void plotRemembersItsSeries()
+    {
+        FieldSeries level;
+        level.name = u"level"_s;
+        level.colour = u"#2ca02c"_s;
+        level.adr = 4;
+        level.sig = 2;
+        level.type = FieldType::S16;
+        level.scale = 0.5;
+        {
+            TfMainTarvelTerm window;
+            window.show();
+            child<QAction>(window, "mimViewPlot")->trigger();
+            auto *plot = child<TfPlot>(window, "fPlot");
+            QVERIFY(plot->isVisible());
+            plot->setFieldSeries({level});
+            const auto exportedLines = [plot, this] {
+                const QString csv = m_dir.filePath(u"plot.csv"_s);
+                plot->ExportCsv(csv, false);
+                QFile file(csv);
+                return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : -1;
+            };
+            ReceiveDatagram(window.session(), "+021.5C\r");
+            QCOMPARE(exportedLines(), 2);
+            window.bClearClick();
+            QCOMPARE(exportedLines(), 1);
+            window.close();
+        }
+        TfMainTarvelTerm again;
+        again.show();
+        auto *plot = child<TfPlot>(again, "fPlot");
+        QVERIFY(plot->isVisible());
+        QCOMPARE(plot->fieldSeries(), QList<FieldSeries>{level});
     }
 };
 
