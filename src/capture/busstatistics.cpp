@@ -44,7 +44,9 @@ TBusStatistics::TBusStatistics(qint64 timeoutMs) : m_timeoutMs(timeoutMs) {}
 
 void TBusStatistics::clear()
 {
+    PairingEvents *events = m_events;
     *this = TBusStatistics(m_timeoutMs);
+    m_events = events;
 }
 
 DeviceStatistics &TBusStatistics::device(quint8 adr)
@@ -67,7 +69,7 @@ std::vector<const DeviceStatistics *> TBusStatistics::devices() const
     return seen;
 }
 
-void TBusStatistics::add(const Datagram &datagram)
+void TBusStatistics::add(const Datagram &datagram, quint64 index)
 {
     ++m_datagrams;
     if (datagram.hasTime()) {
@@ -77,7 +79,7 @@ void TBusStatistics::add(const Datagram &datagram)
     }
     switch (KindOf(datagram.data)) {
     case DatagramKind::Frame:
-        addFrame(datagram);
+        addFrame(datagram, index);
         break;
     case DatagramKind::Thermometer:
         if (datagram.direction == Direction::Rx)
@@ -88,7 +90,7 @@ void TBusStatistics::add(const Datagram &datagram)
     }
 }
 
-void TBusStatistics::addFrame(const Datagram &datagram)
+void TBusStatistics::addFrame(const Datagram &datagram, quint64 index)
 {
     const QByteArrayView bytes = datagram.data;
     const FrameFields fields = FieldsOf(bytes);
@@ -108,9 +110,11 @@ void TBusStatistics::addFrame(const Datagram &datagram)
         if (!datagram.hasTime())
             return;
         if (open.open)
-            ++d.timeouts;
+            timeOut(d, open);
         ++d.requests;
-        open = {datagram.time, true};
+        open = {datagram.time, index, true};
+        if (m_events)
+            m_events->requested(index);
         return;
     }
     ++d.rx;
@@ -122,13 +126,23 @@ void TBusStatistics::addFrame(const Datagram &datagram)
         ++d.answered;
         d.addLatency(latency);
         open.open = false;
+        if (m_events)
+            m_events->answered(open.index, index, latency);
         return;
     }
-    if (open.open) {
-        ++d.timeouts;
-        open.open = false;
-    }
+    if (open.open)
+        timeOut(d, open);
     ++d.unsolicited;
+    if (m_events)
+        m_events->unsolicited(index);
+}
+
+void TBusStatistics::timeOut(DeviceStatistics &device, OpenRequest &open)
+{
+    ++device.timeouts;
+    open.open = false;
+    if (m_events)
+        m_events->timedOut(open.index);
 }
 
 void TBusStatistics::addReading(double value)
@@ -155,8 +169,7 @@ bool TBusStatistics::expire(qint64 now)
         OpenRequest &open = m_open[adr];
         if (open.open &&
             (now == std::numeric_limits<qint64>::max() || now - open.time > m_timeoutMs)) {
-            ++device(quint8(adr)).timeouts;
-            open.open = false;
+            timeOut(device(quint8(adr)), open);
             expired = true;
         }
     }

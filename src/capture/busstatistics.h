@@ -57,6 +57,18 @@ struct ThermometerStatistics
     double last = 0;
 };
 
+// Told how requests and answers pair, datagram by datagram, by the index
+// each was added with.
+class PairingEvents
+{
+public:
+    virtual ~PairingEvents() = default;
+    virtual void requested(quint64 request) = 0;
+    virtual void answered(quint64 request, quint64 answer, qint64 latencyMs) = 0;
+    virtual void timedOut(quint64 request) = 0;
+    virtual void unsolicited(quint64 answer) = 0;
+};
+
 // The bus device by device, from the datagrams in log order; the cost of each
 // is constant, so a view follows a growing log without going over it again.
 //
@@ -73,7 +85,10 @@ public:
 
     explicit TBusStatistics(qint64 timeoutMs = DefaultTimeoutMs);
 
-    void add(const Datagram &datagram);
+    // `index` names the datagram to the pairing events (its row).
+    void add(const Datagram &datagram, quint64 index = 0);
+    // Whom to tell how requests and answers pair; null for no one.
+    void setPairingEvents(PairingEvents *events) { m_events = events; }
     // The end of the datagrams (a file read whole): requests still open
     // have timed out.
     void finish();
@@ -99,11 +114,13 @@ private:
     struct OpenRequest
     {
         qint64 time = 0;
+        quint64 index = 0;
         bool open = false;
     };
 
     DeviceStatistics &device(quint8 adr);
-    void addFrame(const Datagram &datagram);
+    void addFrame(const Datagram &datagram, quint64 index);
+    void timeOut(DeviceStatistics &device, OpenRequest &open);
     void addReading(double value);
 
     qint64 m_timeoutMs;
@@ -113,4 +130,5 @@ private:
     std::array<std::optional<DeviceStatistics>, 256> m_devices;
     std::array<OpenRequest, 256> m_open;
     std::optional<ThermometerStatistics> m_thermometer;
+    PairingEvents *m_events = nullptr;
 };

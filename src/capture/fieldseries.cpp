@@ -103,8 +103,7 @@ std::optional<double> FieldSeries::valueOf(const Datagram &datagram) const
     if (fields.adr != adr || (sig && fields.sig != sig) || (inst && fields.inst != inst))
         return std::nullopt;
     // SDATA runs from after INST up to SUM.
-    const qsizetype dataLength =
-        bytes.size() - Frame97::DataOffset - Frame97::TrailerLength;
+    const qsizetype dataLength = bytes.size() - Frame97::DataOffset - Frame97::TrailerLength;
     const int width = FieldTypeBytes(type);
     if (dataOffset < 0 || dataOffset + width > dataLength)
         return std::nullopt;

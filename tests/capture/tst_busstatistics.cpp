@@ -1,5 +1,6 @@
 #include "capture/busstatistics.h"
 #include "capture/datagramkind.h"
+#include "capture/rowpairing.h"
 #include "core/frame97.h"
 
 #include <QTest>
@@ -164,6 +165,41 @@ private slots:
         QCOMPARE(statistics.devices().front()->timeouts, 1u);
         statistics.finish();
         QCOMPARE(statistics.devices().front()->timeouts, 1u);
+    }
+
+    // Each row knows its part: the answer its latency and request, the
+    // request its answer, and a late or missing answer leaves its request
+    // timed out.
+    void rowsPair()
+    {
+        TLogPairing pairing;
+        const QByteArray one = frame(1);
+        const QByteArray two = frame(2);
+        const QList<Datagram> rows{{Direction::Tx, one, true, T0},
+                                   {Direction::Tx, two, true, T0 + 1},
+                                   {Direction::Rx, one, true, T0 + 37},
+                                   {Direction::Rx, one, true, T0 + 40},
+                                   {Direction::Tx, one, true, T0 + 100},
+                                   {Direction::Rx, two, true, T0 + 1500},
+                                   {Direction::Rx, one, true, Datagram::NoTime}};
+        for (const Datagram &row : rows)
+            pairing.add(row);
+        using Role = RowPairing::Role;
+        const auto role = [&pairing](quint64 row) { return pairing.at(row).role; };
+        QCOMPARE(role(0), Role::AnsweredRequest);
+        QCOMPARE(pairing.at(0).partner, 2u);
+        QCOMPARE(role(2), Role::Answer);
+        QCOMPARE(pairing.at(2).partner, 0u);
+        QCOMPARE(pairing.at(2).latencyMs, 37);
+        QCOMPARE(role(3), Role::Unsolicited);
+        QCOMPARE(role(1), Role::TimedOutRequest);
+        QCOMPARE(role(5), Role::Unsolicited);
+        QCOMPARE(role(4), Role::OpenRequest);
+        QCOMPARE(role(6), Role::None);
+        QVERIFY(pairing.expire(T0 + 1101));
+        QCOMPARE(role(4), Role::TimedOutRequest);
+        pairing.clear();
+        QCOMPARE(role(0), Role::None);
     }
 
     // A shorter timeout turns the same answers late.

@@ -55,8 +55,7 @@ private slots:
         QTest::newRow("s16") << QByteArray::fromHex("FFFE") << int(FieldType::S16) << 0 << -2.0;
         QTest::newRow("u32 at an offset")
             << QByteArray::fromHex("AA00010000") << int(FieldType::U32) << 1 << 65536.0;
-        QTest::newRow("s32") << QByteArray::fromHex("FFFFFFFF") << int(FieldType::S32) << 0
-                             << -1.0;
+        QTest::newRow("s32") << QByteArray::fromHex("FFFFFFFF") << int(FieldType::S32) << 0 << -1.0;
         QTest::newRow("DALLAS, 1/32 °C")
             << QByteArray::fromHex("0320") << int(FieldType::Dallas) << 0 << 25.0;
         QTest::newRow("DALLAS below zero")

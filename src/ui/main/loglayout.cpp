@@ -70,7 +70,8 @@ int LogLayout::gutterWidthFor(quint64 rowCount) const
     // gutter never narrows while rows are added; numbers that outgrow the
     // least width keep a margin from the hex column.
     const int numbersEnd = RowNumberX + int(std::ceil(digitCount(highest) * m_digitWidth));
-    return (numbersEnd <= GutterWidth ? GutterWidth : numbersEnd + RowNumberMargin) + m_timeWidth;
+    return (numbersEnd <= GutterWidth ? GutterWidth : numbersEnd + RowNumberMargin) + m_timeWidth +
+           m_deltaWidth;
 }
 
 void LogLayout::setTimeWidth(int width)
@@ -78,6 +79,18 @@ void LogLayout::setTimeWidth(int width)
     m_gutterWidth += width - m_timeWidth;
     m_timeWidth = width;
     setClientWidth(m_clientWidth);
+}
+
+void LogLayout::setDeltaWidth(int width)
+{
+    m_gutterWidth += width - m_deltaWidth;
+    m_deltaWidth = width;
+    setClientWidth(m_clientWidth);
+}
+
+int LogLayout::deltaWidthFor(const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(u"99999 ms"_s) + 8;
 }
 
 int LogLayout::timeWidthFor(const QFont &font)

@@ -84,7 +84,14 @@ public:
     void setTimeWidth(int width);
     [[nodiscard]] int timeWidth() const { return m_timeWidth; }
     // Left edge of a row's time.
-    [[nodiscard]] int timeX() const { return m_gutterWidth - m_timeWidth + 2; }
+    [[nodiscard]] int timeX() const { return m_gutterWidth - m_deltaWidth - m_timeWidth + 2; }
+    // The Δt column right of the time, 0 when it is not shown; lays the
+    // columns out again.
+    void setDeltaWidth(int width);
+    [[nodiscard]] int deltaWidth() const { return m_deltaWidth; }
+    [[nodiscard]] int deltaX() const { return m_gutterWidth - m_deltaWidth + 2; }
+    // Room for "99999 ms" in the font.
+    [[nodiscard]] static int deltaWidthFor(const QFont &font);
     // Room for a local time "HH:MM:SS.mmm" in the font.
     [[nodiscard]] static int timeWidthFor(const QFont &font);
     // The row's time as the time column shows it, in local time; empty for none.
@@ -150,6 +157,7 @@ private:
     qreal m_digitWidth;
     int m_gutterWidth = GutterWidth;
     int m_timeWidth = 0;
+    int m_deltaWidth = 0;
     int m_clientWidth = 0;
     int m_hexAreaWidth = 0;
     int m_charAreaWidth = 0;

@@ -206,6 +206,7 @@ void TfMainTarvelTerm::connectParts()
     connect(m_devicesPanel, &TDevicesPanel::addressChosen, pFind, &TLogFindBar::filterByAddress);
     connect(m_devicesPanel, &TDevicesPanel::timeoutChanged, this, [this](qint64 timeoutMs) {
         m_devicesPanel->setTimeoutMs(timeoutMs);
+        vstTerminal->setAnswerTimeoutMs(timeoutMs);
         recountDevices();
     });
     connect(m_session, &TTerminalSession::clearForgotten, log, &TTerminalLogView::forgetClear);
@@ -564,6 +565,8 @@ void TfMainTarvelTerm::buildViewMenu()
     mimViewTimestamps = toggle("mimViewTimestamps", QStringLiteral("Časové značky"), [this] {
         vstTerminal->setTimestampsShown(!vstTerminal->timestampsShown());
     });
+    mimViewDelta = toggle("mimViewDelta", QStringLiteral("Δt"),
+                          [this] { vstTerminal->setDeltaShown(!vstTerminal->deltaShown()); });
     mimViewDevices = toggle("mimViewDevices", QStringLiteral("Zařízení"),
                             [this] { dwDevices->setVisible(dwDevices->isHidden()); });
     mimViewPlot = toggle("mimViewPlot", QStringLiteral("Graf"),
@@ -594,6 +597,7 @@ void TfMainTarvelTerm::mimViewClick()
     mimViewPresets->setChecked(!pTop->isHidden());
     mimViewStatusBar->setChecked(!StatusBar->isHidden());
     mimViewTimestamps->setChecked(vstTerminal->timestampsShown());
+    mimViewDelta->setChecked(vstTerminal->deltaShown());
     mimViewDevices->setChecked(!dwDevices->isHidden());
     mimViewPlot->setChecked(!m_plot->isHidden());
 }
@@ -894,6 +898,7 @@ void TfMainTarvelTerm::restoreDevicesPanel(const pugi::xml_node &element)
         element, "timeoutMs", int(TBusStatistics::DefaultTimeoutMs), config().absoluteFileName());
     if (timeoutMs > 0 && timeoutMs != m_devicesPanel->timeoutMs()) {
         m_devicesPanel->setTimeoutMs(timeoutMs);
+        vstTerminal->setAnswerTimeoutMs(timeoutMs);
         recountDevices();
     }
 }
@@ -904,6 +909,11 @@ void TfMainTarvelTerm::restoreLogView(const pugi::xml_node &element)
     try {
         vstTerminal->setTimestampsShown(
             VariantToBool(ReadAttribute(element, "timestamps", QStringLiteral("False"))));
+    } catch (const ConversionError &) {
+    }
+    try {
+        vstTerminal->setDeltaShown(
+            VariantToBool(ReadAttribute(element, "delta", QStringLiteral("False"))));
     } catch (const ConversionError &) {
     }
 }
@@ -969,6 +979,7 @@ void TfMainTarvelTerm::saveView(pugi::xml_node root)
     WriteAttribute(root, "rxBufferHeight", pBottom->height());
     WriteAttribute(root, "presetPageIndex", qMax(0, PageControl1->currentIndex()));
     WriteAttribute(config().child(LogViewElement), "timestamps", vstTerminal->timestampsShown());
+    WriteAttribute(config().child(LogViewElement), "delta", vstTerminal->deltaShown());
     pugi::xml_node devices = config().child(DevicesElement);
     WriteAttribute(devices, "shown", !dwDevices->isHidden());
     WriteAttribute(devices, "timeoutMs", int(m_devicesPanel->timeoutMs()));

@@ -198,5 +198,6 @@ private:
     QAction *mimViewStatusBar = nullptr;
     QAction *mimViewDevices = nullptr;
     QAction *mimViewPlot = nullptr;
+    QAction *mimViewDelta = nullptr;
     QAction *mimViewTimestamps = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QKeyEvent>
@@ -88,8 +89,8 @@ public:
     Painter(const QFont &font, const LogLayout &layout);
 
     void paintRow(QPainter &painter, const LogLayout &layout, quint64 index, const Datagram &row,
-                  qint64 rowTop, qint64 rowHeight, const QRect &area, bool selected,
-                  const QPalette &palette) const;
+                  const QString &delta, qint64 rowTop, qint64 rowHeight, const QRect &area,
+                  bool selected, const QPalette &palette) const;
 
 private:
     QRawFont m_rawFont;
@@ -128,8 +129,8 @@ TTerminalLogView::Painter::Painter(const QFont &font, const LogLayout &layout)
 }
 
 void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &layout, quint64 index,
-                                         const Datagram &row, qint64 rowTop, qint64 rowHeight,
-                                         const QRect &area, bool selected,
+                                         const Datagram &row, const QString &delta, qint64 rowTop,
+                                         qint64 rowHeight, const QRect &area, bool selected,
                                          const QPalette &palette) const
 {
     const int gutter = layout.gutterWidth();
@@ -147,6 +148,10 @@ void TTerminalLogView::Painter::paintRow(QPainter &painter, const LogLayout &lay
         if (layout.timeWidth() > 0)
             painter.drawText(QPoint(layout.timeX(), int(rowTop) + 1 + m_ascent),
                              LogLayout::timeText(row.time));
+        if (layout.deltaWidth() > 0 && !delta.isEmpty())
+            painter.drawText(QRect(layout.deltaX(), int(rowTop) + 1, layout.deltaWidth() - 6,
+                                   LogLayout::LineHeight),
+                             Qt::AlignRight | Qt::AlignTop, delta);
     }
 
     const QColor hexBackground = row.valid ? CreamColour : InvalidColour;
@@ -238,6 +243,12 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
 
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TTerminalLogView::refresh);
+    // A request whose answer is overdue shows as timed out within a second.
+    m_expiry.setInterval(500);
+    connect(&m_expiry, &QTimer::timeout, this, [this] {
+        if (m_pairing.expire(QDateTime::currentMSecsSinceEpoch()))
+            viewport()->update();
+    });
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(u"PopupMenu2"_s);
@@ -282,6 +293,7 @@ void TTerminalLogView::AddPacketRow()
         m_focusedPos < 0 ? m_lines.isEmpty() : quint64(m_focusedPos) + 1 == m_lines.size();
     const quint64 gutterRows = rowCount();
     m_shown.update();
+    pairNewRows();
     const quint64 available = m_shown.size();
     if (available <= m_lines.size()) {
         if (m_layout.gutterWidthFor(rowCount()) != m_layout.gutterWidthFor(gutterRows))
@@ -322,6 +334,7 @@ void TTerminalLogView::undoClear()
     m_cleared.reset();
     // Filtering afresh takes every row in again and measures it.
     setFilter(DatagramFilter(m_shown.filter()));
+    pairAllRows();
     relayout(false);
 }
 
@@ -330,6 +343,7 @@ void TTerminalLogView::clear()
     m_cleared.reset();
     m_rows.clear();
     m_shown.clear();
+    m_pairing.clear();
     m_lines.clear();
     m_focusedPos = -1;
     m_anchorPos = -1;
@@ -581,11 +595,60 @@ void TTerminalLogView::setTimestampsShown(bool shown)
     viewport()->update();
 }
 
+void TTerminalLogView::setDeltaShown(bool shown)
+{
+    if (shown == m_deltaShown)
+        return;
+    m_deltaShown = shown;
+    m_layout.setDeltaWidth(shown ? LogLayout::deltaWidthFor(font()) : 0);
+    if (shown)
+        m_expiry.start();
+    else
+        m_expiry.stop();
+    relayout(false);
+    viewport()->update();
+}
+
+void TTerminalLogView::setAnswerTimeoutMs(qint64 timeoutMs)
+{
+    if (timeoutMs == m_pairing.timeoutMs())
+        return;
+    m_pairing.setTimeoutMs(timeoutMs);
+    pairAllRows();
+}
+
+void TTerminalLogView::pairNewRows()
+{
+    for (quint64 row = m_pairing.rowsTaken(); row < rowCount(); ++row)
+        m_pairing.add(m_rows.at(row));
+}
+
+void TTerminalLogView::pairAllRows()
+{
+    m_pairing.clear();
+    pairNewRows();
+    viewport()->update();
+}
+
+QString TTerminalLogView::deltaText(const RowPairing &pairing)
+{
+    switch (pairing.role) {
+    case RowPairing::Role::Answer:
+        return QStringLiteral("%1 ms").arg(pairing.latencyMs);
+    case RowPairing::Role::TimedOutRequest:
+        return QStringLiteral("—");
+    default:
+        return {};
+    }
+}
+
 void TTerminalLogView::applyFont()
 {
     LogLayout metrics = LogLayout::fromFont(font());
     if (m_timestampsShown)
         metrics.setTimeWidth(LogLayout::timeWidthFor(font()));
+    if (m_deltaShown)
+        metrics.setDeltaWidth(LogLayout::deltaWidthFor(font()));
     m_layout = metrics;
     m_painter = std::make_unique<Painter>(font(), m_layout);
     relayout(true);
@@ -730,9 +793,10 @@ void TTerminalLogView::paintEvent(QPaintEvent *event)
             const qint64 height = qint64(m_lines.lineCount(position)) * LogLayout::LineHeight;
             const bool selected =
                 anySelected && position >= selectionFirst() && position <= selectionLast();
-            m_painter->paintRow(painter, m_layout, m_shown.rowAt(position),
-                                m_shown.datagramAt(position), rowTop, height, area, selected,
-                                colours);
+            const quint64 row = m_shown.rowAt(position);
+            m_painter->paintRow(painter, m_layout, row, m_shown.datagramAt(position),
+                                m_deltaShown ? deltaText(m_pairing.at(row)) : QString(), rowTop,
+                                height, area, selected, colours);
             rowTop += height;
         }
         paintMatches(painter, quint64(firstPosition), area);

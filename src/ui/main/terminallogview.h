@@ -3,6 +3,7 @@
 #include "capture/datagramfilterindex.h"
 #include "capture/datagramsearcher.h"
 #include "capture/datagramstore.h"
+#include "capture/rowpairing.h"
 #include "loglayout.h"
 #include "logrowlines.h"
 
@@ -69,6 +70,15 @@ public:
     // The time column: each row's local time beside its number.
     [[nodiscard]] bool timestampsShown() const { return m_timestampsShown; }
     void setTimestampsShown(bool shown);
+    // The Δt column: an answer's latency, "—" for a request that timed out.
+    [[nodiscard]] bool deltaShown() const { return m_deltaShown; }
+    void setDeltaShown(bool shown);
+    // How the row pairs with others (see TBusStatistics for the terms).
+    [[nodiscard]] RowPairing pairingOf(quint64 row) const { return m_pairing.at(row); }
+    // Pairs the rows again under another answer timeout.
+    void setAnswerTimeoutMs(qint64 timeoutMs);
+    // What the Δt column shows for a row.
+    [[nodiscard]] static QString deltaText(const RowPairing &pairing);
 
     // The focused row, or -1. Focusing a row scrolls it into view and
     // leaves just that row selected; a hidden row cannot be focused.
@@ -148,6 +158,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Pairs the rows taken in since the last call.
+    void pairNewRows();
+    // Pairs every row again from the first.
+    void pairAllRows();
     class Painter;
     enum class CtrlMessage
     {
@@ -217,6 +231,10 @@ private:
     QPoint m_mouseScreenPos;
     bool m_ctrlHeld = false;
     bool m_timestampsShown = false;
+    bool m_deltaShown = false;
+    // Pairs each row taken in; overdue requests time out as time passes.
+    TLogPairing m_pairing;
+    QTimer m_expiry;
     CtrlMessage m_lastCtrlMessage = CtrlMessage::None;
     QPoint m_lastHintPos;
     std::unique_ptr<ByteHintWindow> m_byteHintWindow;

@@ -25,9 +25,9 @@ void TPlotPoints::append(PlotPoint point)
 
 const PlotPoint *TPlotPoints::at(qint64 time) const
 {
-    const auto after = std::upper_bound(
-        m_points.begin(), m_points.end(), time,
-        [](qint64 t, const PlotPoint &candidate) { return t < candidate.time; });
+    const auto after =
+        std::upper_bound(m_points.begin(), m_points.end(), time,
+                         [](qint64 t, const PlotPoint &candidate) { return t < candidate.time; });
     return after == m_points.begin() ? nullptr : &*(after - 1);
 }
 

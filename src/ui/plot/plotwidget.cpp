@@ -267,8 +267,8 @@ void TPlotWidget::updateReadout(int x)
         return;
     }
     const qint64 time = timeAt(x);
-    QStringList lines{
-        QDateTime::fromMSecsSinceEpoch(time).toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"))};
+    QStringList lines{QDateTime::fromMSecsSinceEpoch(time).toLocalTime().toString(
+        QStringLiteral("HH:mm:ss.zzz"))};
     for (const Series &series : m_series) {
         const PlotPoint *point = series.points ? series.points->at(time) : nullptr;
         lines << QStringLiteral("%1: %2").arg(
@@ -321,7 +321,8 @@ void TPlotWidget::paintGrid(QPainter &painter, const QRect &area, double low, do
     const double timeStep = niceStep(double(m_span), TimeTicks);
     const auto firstTick = qint64(std::ceil(double(viewStart()) / timeStep) * timeStep);
     for (double time = double(firstTick); time < double(viewEnd()); time += timeStep) {
-        const int x = area.left() + int((time - double(viewStart())) / double(m_span) * area.width());
+        const int x =
+            area.left() + int((time - double(viewStart())) / double(m_span) * area.width());
         painter.setPen(grid);
         painter.drawLine(x, area.top(), x, area.bottom());
         painter.setPen(text);

@@ -75,8 +75,8 @@ TfPlot::TfPlot(QWidget *parent)
     bExport->setMenu(exportMenu);
 
     auto *tools = new QHBoxLayout;
-    for (QWidget *tool : std::initializer_list<QWidget *>{bPause, cbAutoscale, bAddSeries,
-                                                          bRemoveSeries, bExport})
+    for (QWidget *tool :
+         std::initializer_list<QWidget *>{bPause, cbAutoscale, bAddSeries, bRemoveSeries, bExport})
         tools->addWidget(tool);
     tools->addStretch(1);
     lwSeries->setMaximumWidth(180);
@@ -187,8 +187,8 @@ void TfPlot::removeSeriesAsked()
 
 void TfPlot::exportAsked(bool visibleOnly)
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("plot.csv"),
-                                                          QStringLiteral("CSV (*.csv)"));
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, QString(), QStringLiteral("plot.csv"), QStringLiteral("CSV (*.csv)"));
     if (!fileName.isEmpty())
         RunReportingErrors(this, [&] { ExportCsv(fileName, visibleOnly); });
 }
@@ -204,9 +204,8 @@ void TfPlot::ExportCsv(const QString &fileName, bool visibleOnly) const
                 rows.emplace_back(point.time, i, point.value);
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return std::get<0>(a) < std::get<0>(b);
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
     QByteArray text = "time,series,value\n";
     for (const auto &[time, series, value] : rows) {
         const QString name = series == 0 ? GetText(Messages::PlotThermometer)

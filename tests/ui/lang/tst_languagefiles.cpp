@@ -363,7 +363,8 @@ const QStringList SameInEnglish{u"Tarvel terminal"_s,
                                 u"INST ="_s,
                                 u"ADR:"_s,
                                 u"SIG:"_s,
-                                u"INST:"_s};
+                                u"INST:"_s,
+                                u"Δt"_s};
 
 } // namespace
 

@@ -118,6 +118,41 @@ private slots:
         QCOMPARE(window.logView()->shownRowCount(), 2u);
     }
 
+    // The Δt column shows an answer's latency and "—" for a request that
+    // timed out; it is remembered.
+    void deltaColumn()
+    {
+        {
+            TfMainTarvelTerm window;
+            window.show();
+            child<QAction>(window, "mimViewDelta")->trigger();
+            QVERIFY(window.logView()->deltaShown());
+            ReceiveDatagram(window.session(), "AT\r");
+            window.session().SendData(frame(1), false);
+            QTest::qWait(20);
+            ReceiveDatagram(window.session(), frame(1));
+            window.session().SendData(frame(3), false);
+            TTerminalLogView *log = window.logView();
+            QCOMPARE(log->rowCount(), 4u);
+            const RowPairing answer = log->pairingOf(2);
+            QCOMPARE(answer.role, RowPairing::Role::Answer);
+            QCOMPARE(answer.partner, 1u);
+            QVERIFY(answer.latencyMs >= 20);
+            QCOMPARE(TTerminalLogView::deltaText(answer),
+                     QString::number(answer.latencyMs) + u" ms"_s);
+            QCOMPARE(log->pairingOf(0).role, RowPairing::Role::None);
+            // Left unanswered, the request times out as the time passes.
+            child<TDevicesPanel>(window, "pDevices")->setTimeoutMs(100);
+            log->setAnswerTimeoutMs(100);
+            QTRY_COMPARE(log->pairingOf(3).role, RowPairing::Role::TimedOutRequest);
+            QCOMPARE(TTerminalLogView::deltaText(log->pairingOf(3)), u"—"_s);
+            window.close();
+        }
+        TfMainTarvelTerm again;
+        again.show();
+        QVERIFY(again.logView()->deltaShown());
+    }
+
     // Zobrazení shows and hides it; shown or not and the timeout are kept in
     // an element of their own.
     void remembered()

@@ -25,8 +25,8 @@ QByteArray reading(double value)
 
 QByteArray answer(quint8 adr, quint8 value)
 {
-    QByteArray f = QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") +
-                   char(value);
+    QByteArray f =
+        QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") + char(value);
     f.append(char(FrameChecksum(f)));
     f.append('\r');
     return f;
