@@ -59,6 +59,8 @@ const QList<MessageKey> &MessageKeys()
                                         DevicesColumns,
                                         DeviceTimeouts,
                                         PlotThermometer,
+                                        PairedAnswer,
+                                        PairedRequest,
                                         StopBitsNames,
                                         FlowControlNames};
     return keys;

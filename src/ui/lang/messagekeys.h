@@ -139,6 +139,10 @@ inline constexpr MessageKey DevicesColumns{
                        u"ms|medián|p95|max|Naposledy|SIG|INST"};
 // %d stands for the number of the chosen device's requests that timed out.
 inline constexpr MessageKey DeviceTimeouts{u"DeviceTimeouts", u"Bez odpovědi: %d"};
+// %1 stands for the request's row, %2 for the latency in milliseconds.
+inline constexpr MessageKey PairedAnswer{u"PairedAnswer", u"odpověď na řádek %1 po %2 ms"};
+// %1 stands for the answer's row.
+inline constexpr MessageKey PairedRequest{u"PairedRequest", u"dotaz řádku %1"};
 // The plot's series of the thermometer readings.
 inline constexpr MessageKey PlotThermometer{u"PlotThermometer", u"Teploměr"};
 inline constexpr MessageKey StopBitsNames{u"StopBitsNames", u"1|1,5|2"};

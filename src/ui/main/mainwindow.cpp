@@ -260,7 +260,7 @@ void TfMainTarvelTerm::connectParts()
     connect(log, &TTerminalLogView::byteSelected, m_toolWindows, &TToolWindows::SelectByte);
     connect(log, &TTerminalLogView::rowActivated, this, [this, log](quint64 index) {
         if (index < log->rowCount())
-            OpenPacketWindow(this, index, log->row(index));
+            OpenPacketWindow(this, index, log->row(index), log->pairingText(index));
     });
 
     StatusBar->setByteSource([log]() -> std::optional<quint8> {

@@ -7,6 +7,8 @@
 #include "ui/common/contrast.h"
 #include "ui/common/focusoutline.h"
 #include "ui/common/uifonts.h"
+#include "ui/lang/language.h"
+#include "ui/lang/messagekeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -630,6 +633,21 @@ void TTerminalLogView::pairAllRows()
     viewport()->update();
 }
 
+QString TTerminalLogView::pairingText(quint64 row) const
+{
+    const RowPairing pairing = m_pairing.at(row);
+    const QLocale locale;
+    switch (pairing.role) {
+    case RowPairing::Role::Answer:
+        return GetText(Messages::PairedAnswer)
+            .arg(locale.toString(pairing.partner), QString::number(pairing.latencyMs));
+    case RowPairing::Role::AnsweredRequest:
+        return GetText(Messages::PairedRequest).arg(locale.toString(pairing.partner));
+    default:
+        return {};
+    }
+}
+
 QString TTerminalLogView::deltaText(const RowPairing &pairing)
 {
     switch (pairing.role) {
@@ -1034,8 +1052,9 @@ void TTerminalLogView::UpdateByteHint()
     const auto row = quint64(item.Row);
     const QString gap =
         row == 0 ? QString() : LogLayout::gapText(m_rows.at(row - 1).time, m_rows.at(row).time);
-    const QString text =
-        LogLayout::hintText(item.Index, m_rows.at(row).data.size(), item.ByteValue, gap);
+    QString text = LogLayout::hintText(item.Index, m_rows.at(row).data.size(), item.ByteValue, gap);
+    if (const QString pairing = pairingText(row); !pairing.isEmpty())
+        text += (gap.isEmpty() ? u"\n\n"_s : u"\n"_s) + pairing;
     if (m_mouseScreenPos == m_lastHintPos && m_byteHintWindow->isVisible() &&
         m_byteHintWindow->text() == text)
         return;

@@ -77,6 +77,10 @@ public:
     [[nodiscard]] RowPairing pairingOf(quint64 row) const { return m_pairing.at(row); }
     // Pairs the rows again under another answer timeout.
     void setAnswerTimeoutMs(qint64 timeoutMs);
+    // The row the given one pairs with, as the packet window and the Ctrl
+    // hint name it: "answer to row 1,204 after 37 ms", "request of row 1,209";
+    // empty when it pairs with none.
+    [[nodiscard]] QString pairingText(quint64 row) const;
     // What the Δt column shows for a row.
     [[nodiscard]] static QString deltaText(const RowPairing &pairing);
 

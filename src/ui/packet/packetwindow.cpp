@@ -16,13 +16,11 @@ namespace {
 constexpr int WindowWidth = 557;
 constexpr int WindowHeight = 306;
 
-// The datagram's local date and time, to the millisecond.
-QLabel *timeLabel(qint64 time, QWidget *parent)
+// A line of text above the packet, which the user may select and copy.
+QLabel *infoLabel(const QString &text, const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(
-        QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-        parent);
-    label->setObjectName(QStringLiteral("lbTime"));
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setContentsMargins(6, 3, 6, 0);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -46,7 +44,8 @@ QWidget *FindPacketWindow(quint64 index)
     return nullptr;
 }
 
-QWidget *OpenPacketWindow(QWidget *mainWindow, quint64 index, const Datagram &row)
+QWidget *OpenPacketWindow(QWidget *mainWindow, quint64 index, const Datagram &row,
+                          const QString &pairing)
 {
     if (QWidget *open = FindPacketWindow(index)) {
         if (open->isMinimized())
@@ -66,7 +65,11 @@ QWidget *OpenPacketWindow(QWidget *mainWindow, quint64 index, const Datagram &ro
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     if (row.hasTime())
-        layout->addWidget(timeLabel(row.time, form));
+        layout->addWidget(infoLabel(QDateTime::fromMSecsSinceEpoch(row.time).toString(
+                                        QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                                    "lbTime", form));
+    if (!pairing.isEmpty())
+        layout->addWidget(infoLabel(pairing, "lbPairing", form));
     layout->addWidget(new TfrPacket(BytesToHex(row.data), form));
 
     form->resize(WindowWidth, WindowHeight);

@@ -5,6 +5,7 @@
 #include "ui/main/logfindbar.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/terminallogview.h"
+#include "ui/packet/packetwindow.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/plot/plotwindow.h"
 
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
@@ -141,6 +143,15 @@ private slots:
             QCOMPARE(TTerminalLogView::deltaText(answer),
                      QString::number(answer.latencyMs) + u" ms"_s);
             QCOMPARE(log->pairingOf(0).role, RowPairing::Role::None);
+            // The packet window and the Ctrl hint name the paired row.
+            const QString answerText = u"odpověď na řádek 1 po %1 ms"_s.arg(answer.latencyMs);
+            QCOMPARE(log->pairingText(2), answerText);
+            QCOMPARE(log->pairingText(1), u"dotaz řádku 2"_s);
+            QCOMPARE(log->pairingText(0), QString());
+            emit log->rowActivated(2);
+            QWidget *packet = FindPacketWindow(2);
+            QVERIFY(packet);
+            QCOMPARE(packet->findChild<QLabel *>(u"lbPairing"_s)->text(), answerText);
             // Left unanswered, the request times out as the time passes.
             child<TDevicesPanel>(window, "pDevices")->setTimeoutMs(100);
             log->setAnswerTimeoutMs(100);
