@@ -22,7 +22,8 @@ bool fieldMatches(const std::optional<quint8> &wanted, QByteArrayView data, int 
 
 bool DatagramFilter::isEmpty() const
 {
-    return !direction && !valid && !address && !signal && !instruction && contains.isEmpty();
+    return !direction && !valid && !address && !signal && !instruction && contains.isEmpty() &&
+           !wantsPairing();
 }
 
 bool DatagramFilter::matches(const Datagram &datagram) const

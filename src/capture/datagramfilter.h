@@ -18,6 +18,12 @@ struct DatagramFilter
     std::optional<quint8> instruction;
     // Bytes the datagram must hold somewhere; empty for any.
     QByteArray contains;
+    // Only requests that timed out, or unsolicited answers, or both (see
+    // TBusStatistics): how the row pairs is the filter index's to know.
+    bool timedOutRequests = false;
+    bool unsolicited = false;
+
+    [[nodiscard]] bool wantsPairing() const { return timedOutRequests || unsolicited; }
 
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] bool matches(const Datagram &datagram) const;

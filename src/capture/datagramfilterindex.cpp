@@ -31,8 +31,17 @@ void DatagramFilterIndex::take(DatagramStore::Index from, DatagramStore::Index e
 {
     const DatagramStore &store = *m_rows.store();
     for (DatagramStore::Index index = from; index < end; ++index)
-        if (m_filter.matches(store.at(index)))
+        if (m_filter.matches(store.at(index)) && pairingPasses(index - m_rows.begin()))
             m_shown.push_back(index);
+}
+
+bool DatagramFilterIndex::pairingPasses(quint64 row) const
+{
+    if (!m_filter.wantsPairing())
+        return true;
+    const RowPairing::Role role = m_pairingOf ? m_pairingOf(row) : RowPairing::Role::None;
+    return (m_filter.timedOutRequests && role == RowPairing::Role::TimedOutRequest) ||
+           (m_filter.unsolicited && role == RowPairing::Role::Unsolicited);
 }
 
 quint64 DatagramFilterIndex::size() const

@@ -2,6 +2,9 @@
 
 #include "datagramfilter.h"
 #include "datagramstore.h"
+#include "rowpairing.h"
+
+#include <functional>
 
 #include <optional>
 #include <vector>
@@ -19,6 +22,9 @@ public:
 
     // Applies a new filter to every row taken so far.
     void setFilter(DatagramFilter filter);
+    // How a row pairs, for a filter that asks (see DatagramFilter).
+    using PairingOf = std::function<RowPairing::Role(quint64 row)>;
+    void setPairingSource(PairingOf pairingOf) { m_pairingOf = std::move(pairingOf); }
     [[nodiscard]] const DatagramFilter &filter() const { return m_filter; }
     [[nodiscard]] bool isFiltering() const { return !m_filter.isEmpty(); }
 
@@ -42,8 +48,11 @@ public:
 private:
     void take(DatagramStore::Index from, DatagramStore::Index end);
 
+    [[nodiscard]] bool pairingPasses(quint64 row) const;
+
     const DatagramRange &m_rows;
     DatagramFilter m_filter;
+    PairingOf m_pairingOf;
     // Store indexes of the shown rows, while a filter is set.
     std::vector<DatagramStore::Index> m_shown;
     DatagramStore::Index m_takenEnd = 0;

@@ -36,6 +36,7 @@ void TRowPairings::answered(quint64 request, quint64 answer, qint64 latencyMs)
 
 void TRowPairings::timedOut(quint64 request)
 {
+    ++m_timeouts;
     if (Entry *entry = find(request))
         entry->role = RowPairing::Role::TimedOutRequest;
 }

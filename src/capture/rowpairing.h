@@ -35,7 +35,13 @@ public:
     void unsolicited(quint64 answer) override;
 
     [[nodiscard]] RowPairing at(quint64 row) const;
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_timeouts = 0;
+    }
+    // Requests that timed out so far: a row taken earlier changed its part.
+    [[nodiscard]] quint64 timeouts() const { return m_timeouts; }
 
 private:
     struct Entry
@@ -49,6 +55,7 @@ private:
     Entry *find(quint64 row);
 
     std::vector<Entry> m_entries;
+    quint64 m_timeouts = 0;
 };
 
 // Pairs the rows of a log as they come: each row once, by its number.
@@ -69,6 +76,7 @@ public:
     bool expire(qint64 now) { return m_statistics.expire(now); }
     [[nodiscard]] quint64 rowsTaken() const { return m_taken; }
     [[nodiscard]] RowPairing at(quint64 row) const { return m_rows.at(row); }
+    [[nodiscard]] quint64 timeouts() const { return m_rows.timeouts(); }
 
 private:
     TBusStatistics m_statistics;

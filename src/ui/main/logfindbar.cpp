@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -162,6 +163,21 @@ void TLogFindBar::buildFilterLine()
         line->addWidget(fields[i].second);
         connect(fields[i].second, &QLineEdit::textChanged, this, &TLogFindBar::scheduleFilter);
     }
+    // The pairing's choices sit in a drop-down, so that the line keeps its
+    // width on a small screen.
+    auto *pairing = named(new QToolButton(this), "bFilterPairing");
+    pairing->setText(u"Páry"_s);
+    pairing->setPopupMode(QToolButton::InstantPopup);
+    auto *pairingMenu = named(new QMenu(pairing), "pmFilterPairing");
+    aFilterTimedOut = named(pairingMenu->addAction(u"Dotazy bez odpovědi"_s), "aFilterTimedOut");
+    aFilterUnsolicited =
+        named(pairingMenu->addAction(u"Nevyžádané odpovědi"_s), "aFilterUnsolicited");
+    for (QAction *choice : {aFilterTimedOut, aFilterUnsolicited}) {
+        choice->setCheckable(true);
+        connect(choice, &QAction::toggled, this, &TLogFindBar::applyFilter);
+    }
+    pairing->setMenu(pairingMenu);
+    line->addWidget(pairing);
     cbFilterContains =
         named(new QCheckBox(u"Jen řádky s hledanými bajty"_s, this), "cbFilterContains");
     line->addWidget(cbFilterContains);
@@ -199,6 +215,8 @@ DatagramFilter TLogFindBar::filter() const
     result.instruction = fieldValue(eFilterInst).value;
     if (cbFilterContains->isChecked() && m_pattern)
         result.contains = *m_pattern;
+    result.timedOutRequests = aFilterTimedOut->isChecked();
+    result.unsolicited = aFilterUnsolicited->isChecked();
     return result;
 }
 
@@ -233,15 +251,18 @@ void TLogFindBar::clearFilter()
 {
     {
         const QSignalBlocker blockers[] = {
-            QSignalBlocker(cbFilterRx),    QSignalBlocker(cbFilterTx),
-            QSignalBlocker(cbFilterValid), QSignalBlocker(cbFilterInvalid),
-            QSignalBlocker(eFilterAdr),    QSignalBlocker(eFilterSig),
-            QSignalBlocker(eFilterInst),   QSignalBlocker(cbFilterContains)};
+            QSignalBlocker(cbFilterRx),      QSignalBlocker(cbFilterTx),
+            QSignalBlocker(cbFilterValid),   QSignalBlocker(cbFilterInvalid),
+            QSignalBlocker(eFilterAdr),      QSignalBlocker(eFilterSig),
+            QSignalBlocker(eFilterInst),     QSignalBlocker(cbFilterContains),
+            QSignalBlocker(aFilterTimedOut), QSignalBlocker(aFilterUnsolicited)};
         for (QCheckBox *box : {cbFilterRx, cbFilterTx, cbFilterValid, cbFilterInvalid})
             box->setChecked(true);
         for (QLineEdit *field : {eFilterAdr, eFilterSig, eFilterInst})
             field->clear();
         cbFilterContains->setChecked(false);
+        for (QAction *choice : {aFilterTimedOut, aFilterUnsolicited})
+            choice->setChecked(false);
     }
     applyFilter();
 }

@@ -109,4 +109,6 @@ private:
     QLineEdit *eFilterSig = nullptr;
     QLineEdit *eFilterInst = nullptr;
     QCheckBox *cbFilterContains = nullptr;
+    QAction *aFilterTimedOut = nullptr;
+    QAction *aFilterUnsolicited = nullptr;
 };

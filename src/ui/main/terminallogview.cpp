@@ -250,8 +250,9 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
     m_expiry.setInterval(500);
     connect(&m_expiry, &QTimer::timeout, this, [this] {
         if (m_pairing.expire(QDateTime::currentMSecsSinceEpoch()))
-            viewport()->update();
+            pairingChanged();
     });
+    m_shown.setPairingSource([this](quint64 row) { return m_pairing.at(row).role; });
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(u"PopupMenu2"_s);
@@ -295,8 +296,12 @@ void TTerminalLogView::AddPacketRow()
     const bool lastRowFocused =
         m_focusedPos < 0 ? m_lines.isEmpty() : quint64(m_focusedPos) + 1 == m_lines.size();
     const quint64 gutterRows = rowCount();
-    m_shown.update();
+    // Paired first: a filter on the pairing takes the new rows by it.
+    const quint64 timeouts = m_pairing.timeouts();
     pairNewRows();
+    if (m_pairing.timeouts() != timeouts)
+        pairingChanged();
+    m_shown.update();
     const quint64 available = m_shown.size();
     if (available <= m_lines.size()) {
         if (m_layout.gutterWidthFor(rowCount()) != m_layout.gutterWidthFor(gutterRows))
@@ -335,9 +340,10 @@ void TTerminalLogView::undoClear()
         return;
     m_rows.reachBack(m_cleared->begin());
     m_cleared.reset();
+    m_pairing.clear();
+    pairNewRows();
     // Filtering afresh takes every row in again and measures it.
     setFilter(DatagramFilter(m_shown.filter()));
-    pairAllRows();
     relayout(false);
 }
 
@@ -417,10 +423,21 @@ void TTerminalLogView::moveFocus(qint64 position, bool extendSelection)
         emit focusedRowChanged();
 }
 
+// Requests time out as the time passes while the Δt column or a filter on
+// the pairing shows it.
+void TTerminalLogView::updateExpiry()
+{
+    if (m_deltaShown || m_shown.filter().wantsPairing())
+        m_expiry.start();
+    else
+        m_expiry.stop();
+}
+
 void TTerminalLogView::setFilter(DatagramFilter filter)
 {
     const qint64 focused = focusedRow();
     m_shown.setFilter(std::move(filter));
+    updateExpiry();
     measureShownRows();
     const quint64 shown = shownRowCount();
     qint64 position = -1;
@@ -604,10 +621,7 @@ void TTerminalLogView::setDeltaShown(bool shown)
         return;
     m_deltaShown = shown;
     m_layout.setDeltaWidth(shown ? LogLayout::deltaWidthFor(font()) : 0);
-    if (shown)
-        m_expiry.start();
-    else
-        m_expiry.stop();
+    updateExpiry();
     relayout(false);
     viewport()->update();
 }
@@ -622,15 +636,23 @@ void TTerminalLogView::setAnswerTimeoutMs(qint64 timeoutMs)
 
 void TTerminalLogView::pairNewRows()
 {
-    for (quint64 row = m_pairing.rowsTaken(); row < rowCount(); ++row)
+    for (quint64 row = m_pairing.rowsTaken(); row < m_rows.size(); ++row)
         m_pairing.add(m_rows.at(row));
+}
+
+// A request taken earlier timed out: a filter on the pairing shows it now.
+void TTerminalLogView::pairingChanged()
+{
+    if (m_shown.filter().wantsPairing())
+        setFilter(DatagramFilter(m_shown.filter()));
+    viewport()->update();
 }
 
 void TTerminalLogView::pairAllRows()
 {
     m_pairing.clear();
     pairNewRows();
-    viewport()->update();
+    pairingChanged();
 }
 
 QString TTerminalLogView::pairingText(quint64 row) const

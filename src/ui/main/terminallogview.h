@@ -166,6 +166,8 @@ private:
     void pairNewRows();
     // Pairs every row again from the first.
     void pairAllRows();
+    void pairingChanged();
+    void updateExpiry();
     class Painter;
     enum class CtrlMessage
     {

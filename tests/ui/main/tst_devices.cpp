@@ -164,6 +164,37 @@ private slots:
         QVERIFY(again.logView()->deltaShown());
     }
 
+    // The filter shows only timed-out requests, or unsolicited answers, or
+    // both; a request that times out later comes into view then.
+    void filterByPairing()
+    {
+        TfMainTarvelTerm window;
+        TTerminalLogView *log = window.logView();
+        log->setAnswerTimeoutMs(300);
+        window.session().SendData(frame(1), false);  // 0: answered
+        ReceiveDatagram(window.session(), frame(1)); // 1: its answer
+        window.session().SendData(frame(3), false);  // 2: timed out by the next
+        window.session().SendData(frame(3), false);  // 3: open, times out later
+        ReceiveDatagram(window.session(), frame(2)); // 4: unsolicited
+        const auto shownRows = [log] {
+            QList<quint64> rows;
+            for (quint64 position = 0; position < log->shownRowCount(); ++position)
+                rows << log->shownRows().rowAt(position);
+            return rows;
+        };
+        QAction *timedOut = window.findChild<QAction *>(u"aFilterTimedOut"_s);
+        QAction *unsolicited = window.findChild<QAction *>(u"aFilterUnsolicited"_s);
+        timedOut->setChecked(true);
+        QCOMPARE(shownRows(), QList<quint64>{2});
+        QTRY_COMPARE(shownRows(), (QList<quint64>{2, 3}));
+        unsolicited->setChecked(true);
+        QCOMPARE(shownRows(), (QList<quint64>{2, 3, 4}));
+        timedOut->setChecked(false);
+        QCOMPARE(shownRows(), QList<quint64>{4});
+        window.findBar()->clearFilter();
+        QCOMPARE(log->shownRowCount(), 5u);
+    }
+
     // Zobrazení shows and hides it; shown or not and the timeout are kept in
     // an element of their own.
     void remembered()
