@@ -2,7 +2,8 @@
 
 #include "busstatistics.h"
 
-#include <vector>
+#include <deque>
+#include <optional>
 
 // What a row of the log is in the pairing of requests and answers: an
 // answer with its latency and its request's row, a request with its
@@ -38,23 +39,28 @@ public:
     void clear()
     {
         m_entries.clear();
+        m_roles.clear();
         m_timeouts = 0;
     }
     // Requests that timed out so far: a row taken earlier changed its part.
     [[nodiscard]] quint64 timeouts() const { return m_timeouts; }
 
 private:
+    // 16 bytes: the partner as its distance from the row, the latency in
+    // whole milliseconds.
     struct Entry
     {
         quint64 row;
-        quint64 partner;
-        qint64 latencyMs;
-        RowPairing::Role role;
+        quint32 distance;
+        qint32 latencyMs;
     };
+    [[nodiscard]] std::optional<std::size_t> find(quint64 row) const;
+    void append(quint64 row, quint64 partner, qint64 latencyMs, RowPairing::Role role);
 
-    Entry *find(quint64 row);
-
-    std::vector<Entry> m_entries;
+    // Grown a block at a time, never moved: a long log costs no copying of
+    // what it holds. The roles are kept beside, a byte each.
+    std::deque<Entry> m_entries;
+    std::deque<RowPairing::Role> m_roles;
     quint64 m_timeouts = 0;
 };
 
