@@ -36,8 +36,8 @@ constexpr qint64 T0 = 1'797'110'043'517;
 
 QByteArray frame(quint8 adr, quint8 value)
 {
-    QByteArray f = QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") +
-                   char(value);
+    QByteArray f =
+        QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") + char(value);
     f.append(char(FrameChecksum(f)));
     f.append('\r');
     return f;
@@ -141,8 +141,8 @@ int main(int argc, char **argv)
     plot.setView(T0, T0 + Datagrams);
     QImage canvas(plot.size(), QImage::Format_ARGB32_Premultiplied);
     const double drawing = medianMs(runs, [&] { plot.render(&canvas); });
-    std::printf("plot, %d points in view        %8.1f ms (target < 40 ms) %s\n", Datagrams,
-                drawing, drawing < 40 ? "ok" : "MISSED");
+    std::printf("plot, %d points in view        %8.1f ms (target < 40 ms) %s\n", Datagrams, drawing,
+                drawing < 40 ? "ok" : "MISSED");
 
     const double megabytes = EnvironmentNumber("TARVEL_BENCH_STATS_MB", 1024);
     if (megabytes > 0) {

@@ -50,8 +50,9 @@
 // of memory per MB).
 //
 // TARVEL_BENCH_MB sets the TCP size (default 100); the serial link gets a
-// tenth of it. TARVEL_BENCH_LINKS=serial leaves the TCP runs out. The program exits 0 whatever the
-// figures are.
+// tenth of it. TARVEL_BENCH_LINKS=serial leaves the TCP runs out;
+// TARVEL_BENCH_VIEWS=open runs the window with the devices panel and the plot
+// open. The program exits 0 whatever the figures are.
 
 #include "benchfigures.h"
 #include "benchptylink.h"
@@ -65,6 +66,7 @@
 #include "ui/main/tarvelapplication.h"
 #include "ui/main/terminallogview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -592,6 +594,11 @@ public:
         }
         m_window = std::make_unique<TfMainTarvelTerm>();
         m_window->show();
+        // With the devices panel and the plot open, their share of the load.
+        if (qEnvironmentVariable("TARVEL_BENCH_VIEWS") == u"open") {
+            for (const char *toggle : {"mimViewDevices", "mimViewPlot"})
+                m_window->findChild<QAction *>(QString::fromLatin1(toggle))->trigger();
+        }
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 200)

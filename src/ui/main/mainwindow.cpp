@@ -157,16 +157,26 @@ void TfMainTarvelTerm::createDevicesPanel()
     dwDevices->hide();
 }
 
+// The panel and the plot take the traffic only while they show, so that
+// the traffic path costs nothing for them otherwise; shown, they count the
+// log's rows from the first.
 void TfMainTarvelTerm::recountDevices()
 {
     m_devicesPanel->clear();
-    m_plot->clear();
-    for (quint64 i = 0; i < vstTerminal->rowCount(); ++i) {
-        const Datagram row = vstTerminal->row(i);
-        m_devicesPanel->append(row);
-        m_plot->append(row);
+    if (!dwDevices->isHidden()) {
+        for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
+            m_devicesPanel->append(vstTerminal->row(i));
     }
     m_devicesPanel->refresh();
+}
+
+void TfMainTarvelTerm::recountPlot()
+{
+    m_plot->clear();
+    if (!m_plot->isHidden()) {
+        for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
+            m_plot->append(vstTerminal->row(i));
+    }
 }
 
 void TfMainTarvelTerm::placePacketEditor()
@@ -193,16 +203,22 @@ void TfMainTarvelTerm::connectParts()
         m_clearUndoNote->showNote();
     });
     connect(m_session, &TTerminalSession::clearUndone, log, &TTerminalLogView::undoClear);
-    // The devices panel follows what the log holds.
-    connect(m_session, &TTerminalSession::datagramsArrived, m_devicesPanel,
-            qOverload<const DatagramBatch &>(&TDevicesPanel::append));
-    connect(m_session, &TTerminalSession::datagramsArrived, m_plot,
-            qOverload<const DatagramBatch &>(&TfPlot::append));
+    // The devices panel and the plot follow what the log holds.
+    connect(m_session, &TTerminalSession::datagramsArrived, this,
+            [this](const DatagramBatch &batch) {
+                if (!dwDevices->isHidden())
+                    m_devicesPanel->append(batch);
+                if (!m_plot->isHidden())
+                    m_plot->append(batch);
+            });
     for (const auto cleared : {&TTerminalSession::cleared, &TTerminalSession::clearedUndoably}) {
         connect(m_session, cleared, m_devicesPanel, &TDevicesPanel::clear);
         connect(m_session, cleared, m_plot, &TfPlot::clear);
     }
-    connect(m_session, &TTerminalSession::clearUndone, this, &TfMainTarvelTerm::recountDevices);
+    connect(m_session, &TTerminalSession::clearUndone, this, [this] {
+        recountDevices();
+        recountPlot();
+    });
     connect(m_devicesPanel, &TDevicesPanel::addressChosen, pFind, &TLogFindBar::filterByAddress);
     connect(m_devicesPanel, &TDevicesPanel::timeoutChanged, this, [this](qint64 timeoutMs) {
         m_devicesPanel->setTimeoutMs(timeoutMs);
@@ -567,10 +583,14 @@ void TfMainTarvelTerm::buildViewMenu()
     });
     mimViewDelta = toggle("mimViewDelta", QStringLiteral("Δt"),
                           [this] { vstTerminal->setDeltaShown(!vstTerminal->deltaShown()); });
-    mimViewDevices = toggle("mimViewDevices", QStringLiteral("Zařízení"),
-                            [this] { dwDevices->setVisible(dwDevices->isHidden()); });
-    mimViewPlot = toggle("mimViewPlot", QStringLiteral("Graf"),
-                         [this] { m_plot->setVisible(m_plot->isHidden()); });
+    mimViewDevices = toggle("mimViewDevices", QStringLiteral("Zařízení"), [this] {
+        dwDevices->setVisible(dwDevices->isHidden());
+        recountDevices();
+    });
+    mimViewPlot = toggle("mimViewPlot", QStringLiteral("Graf"), [this] {
+        m_plot->setVisible(m_plot->isHidden());
+        recountPlot();
+    });
     mimView->addSeparator();
     mimViewStatusBar = toggle("mimViewStatusBar", QStringLiteral("Stavový řádek"),
                               [this] { StatusBar->setVisible(StatusBar->isHidden()); });

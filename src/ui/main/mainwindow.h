@@ -118,6 +118,7 @@ private:
     void createDevicesPanel();
     // Counts the log's datagrams again, from the first.
     void recountDevices();
+    void recountPlot();
     void restoreDevicesPanel(const pugi::xml_node &element);
     void restorePlot(const pugi::xml_node &element);
     void savePlot(pugi::xml_node element) const;

@@ -252,7 +252,7 @@ TTerminalLogView::TTerminalLogView(std::shared_ptr<DatagramStore> store, QWidget
         if (m_pairing.expire(QDateTime::currentMSecsSinceEpoch()))
             pairingChanged();
     });
-    m_shown.setPairingSource([this](quint64 row) { return m_pairing.at(row).role; });
+    m_shown.setPairingSource([this](quint64 row) { return pairingOf(row).role; });
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(u"PopupMenu2"_s);
@@ -620,6 +620,8 @@ void TTerminalLogView::setDeltaShown(bool shown)
     if (shown == m_deltaShown)
         return;
     m_deltaShown = shown;
+    if (shown)
+        followPairing();
     m_layout.setDeltaWidth(shown ? LogLayout::deltaWidthFor(font()) : 0);
     updateExpiry();
     relayout(false);
@@ -634,8 +636,19 @@ void TTerminalLogView::setAnswerTimeoutMs(qint64 timeoutMs)
     pairAllRows();
 }
 
-void TTerminalLogView::pairNewRows()
+void TTerminalLogView::followPairing() const
 {
+    if (m_pairingFollowed)
+        return;
+    m_pairingFollowed = true;
+    m_pairing.clear();
+    pairNewRows();
+}
+
+void TTerminalLogView::pairNewRows() const
+{
+    if (!m_pairingFollowed)
+        return;
     for (quint64 row = m_pairing.rowsTaken(); row < m_rows.size(); ++row)
         m_pairing.add(m_rows.at(row));
 }
@@ -657,7 +670,7 @@ void TTerminalLogView::pairAllRows()
 
 QString TTerminalLogView::pairingText(quint64 row) const
 {
-    const RowPairing pairing = m_pairing.at(row);
+    const RowPairing pairing = pairingOf(row);
     const QLocale locale;
     switch (pairing.role) {
     case RowPairing::Role::Answer:
@@ -835,7 +848,7 @@ void TTerminalLogView::paintEvent(QPaintEvent *event)
                 anySelected && position >= selectionFirst() && position <= selectionLast();
             const quint64 row = m_shown.rowAt(position);
             m_painter->paintRow(painter, m_layout, row, m_shown.datagramAt(position),
-                                m_deltaShown ? deltaText(m_pairing.at(row)) : QString(), rowTop,
+                                m_deltaShown ? deltaText(pairingOf(row)) : QString(), rowTop,
                                 height, area, selected, colours);
             rowTop += height;
         }

@@ -74,7 +74,11 @@ public:
     [[nodiscard]] bool deltaShown() const { return m_deltaShown; }
     void setDeltaShown(bool shown);
     // How the row pairs with others (see TBusStatistics for the terms).
-    [[nodiscard]] RowPairing pairingOf(quint64 row) const { return m_pairing.at(row); }
+    [[nodiscard]] RowPairing pairingOf(quint64 row) const
+    {
+        followPairing();
+        return m_pairing.at(row);
+    }
     // Pairs the rows again under another answer timeout.
     void setAnswerTimeoutMs(qint64 timeoutMs);
     // The row the given one pairs with, as the packet window and the Ctrl
@@ -162,8 +166,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Pairs the rows taken in since the last call.
-    void pairNewRows();
+    // The rows are paired from the first time the pairing is asked for (the
+    // Δt column, a filter on it, the packet window or the hint), and as they
+    // come from then on: a log nobody asks costs nothing for it.
+    void followPairing() const;
+    // Pairs the rows taken in since the last call, when followed.
+    void pairNewRows() const;
     // Pairs every row again from the first.
     void pairAllRows();
     void pairingChanged();
@@ -239,7 +247,8 @@ private:
     bool m_timestampsShown = false;
     bool m_deltaShown = false;
     // Pairs each row taken in; overdue requests time out as time passes.
-    TLogPairing m_pairing;
+    mutable TLogPairing m_pairing;
+    mutable bool m_pairingFollowed = false;
     QTimer m_expiry;
     CtrlMessage m_lastCtrlMessage = CtrlMessage::None;
     QPoint m_lastHintPos;

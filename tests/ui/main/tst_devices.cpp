@@ -60,6 +60,7 @@ private slots:
     void liveLatenciesOfARealPeer()
     {
         TfMainTarvelTerm window;
+        child<QAction>(window, "mimViewDevices")->trigger();
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QTcpSocket *peer = OpenTcpLink(window, server);
@@ -98,10 +99,15 @@ private slots:
     void followsTheLogAndFiltersIt()
     {
         TfMainTarvelTerm window;
-        for (const quint8 adr : {1, 2, 1})
+        for (const quint8 adr : {1, 2})
             ReceiveDatagram(window.session(), frame(adr));
-        Receive(window.session(), "AT\r");
         auto *panel = child<TDevicesPanel>(window, "pDevices");
+        // Hidden, it takes nothing; shown, it counts the log from the first.
+        panel->refresh();
+        QCOMPARE(devicesTable(window)->model()->rowCount(), 0);
+        child<QAction>(window, "mimViewDevices")->trigger();
+        ReceiveDatagram(window.session(), frame(1));
+        Receive(window.session(), "AT\r");
         panel->refresh();
         QCOMPARE(devicesTable(window)->model()->rowCount(), 2);
         QCOMPARE(cell(window, 0, TDevicesTableModel::Rx), u"2"_s);
