@@ -201,6 +201,45 @@ private slots:
         QCOMPARE(log->shownRowCount(), 5u);
     }
 
+    // On one capture with known times, the panel and the Δt column agree:
+    // each device's answers are the rows Δt marks as its answers, with the
+    // same latencies, and its timeouts the rows marked "—".
+    void panelAndDeltaAgree()
+    {
+        TfMainTarvelTerm window;
+        child<QAction>(window, "mimViewDevices")->trigger();
+        window.logView()->setDeltaShown(true);
+        const qint64 t0 = 1'797'110'043'517;
+        // Requests and answers of three devices, interleaved; ADR 3 answers
+        // late once and is asked again before it answers once.
+        const QList<std::tuple<Direction, quint8, qint64>> steps{
+            {Direction::Tx, 1, 0},    {Direction::Tx, 2, 5},    {Direction::Rx, 2, 25},
+            {Direction::Rx, 1, 40},   {Direction::Tx, 3, 50},   {Direction::Rx, 3, 1200},
+            {Direction::Tx, 3, 1300}, {Direction::Tx, 3, 1310}, {Direction::Rx, 3, 1320},
+            {Direction::Tx, 1, 2000}, {Direction::Rx, 1, 2999}, {Direction::Rx, 2, 3000}};
+        for (const auto &[direction, adr, at] : steps)
+            window.session().LoadData(frame(adr), direction, t0 + at);
+        auto *panel = child<TDevicesPanel>(window, "pDevices");
+        panel->refresh();
+        TTerminalLogView *log = window.logView();
+        QCOMPARE(log->rowCount(), quint64(steps.size()));
+        for (const DeviceStatistics *device : panel->statistics().devices()) {
+            std::map<qint64, quint64> latencies;
+            quint64 timeouts = 0;
+            for (quint64 row = 0; row < log->rowCount(); ++row) {
+                if (quint8(log->row(row).data[4]) != device->adr)
+                    continue;
+                const RowPairing pairing = log->pairingOf(row);
+                if (pairing.role == RowPairing::Role::Answer)
+                    ++latencies[pairing.latencyMs];
+                timeouts += TTerminalLogView::deltaText(pairing) == u"—"_s ? 1 : 0;
+            }
+            QCOMPARE(latencies, device->latencyCounts);
+            QCOMPARE(timeouts, device->timeouts);
+        }
+        QCOMPARE(panel->statistics().devices().size(), 3u);
+    }
+
     // Zobrazení shows and hides it; shown or not and the timeout are kept in
     // an element of their own.
     void remembered()
