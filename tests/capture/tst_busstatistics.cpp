@@ -1,3 +1,4 @@
+#include "capture/busframe.h"
 #include "capture/busstatistics.h"
 #include "capture/datagramkind.h"
 #include "capture/rowpairing.h"
@@ -11,13 +12,9 @@ namespace {
 
 const qint64 T0 = 1'797'110'043'517;
 
-// A valid frame of the address: ADR, SIG 2, INST 0x23, SUM, CR.
 QByteArray frame(quint8 adr)
 {
-    QByteArray f = QByteArray::fromHex("2A610005") + char(adr) + QByteArray::fromHex("0223");
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr);
 }
 
 // Steps written as "<direction><kind><adr>@<ms>": direction T or R; kind

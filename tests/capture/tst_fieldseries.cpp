@@ -1,7 +1,7 @@
+#include "capture/busframe.h"
 #include "capture/datagram.h"
 #include "capture/fieldseries.h"
 #include "capture/fieldseriesnode.h"
-#include "core/frame97.h"
 
 #include <QTest>
 
@@ -9,20 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A valid frame: ADR, SIG, INST, the data, SUM, CR.
 QByteArray frame(quint8 adr, quint8 sig, quint8 inst, const QByteArray &data)
 {
-    QByteArray f = QByteArray::fromHex("2A61");
-    const int length = 3 + int(data.size()) + 2;
-    f.append(char(length >> 8));
-    f.append(char(length));
-    f.append(char(adr));
-    f.append(char(sig));
-    f.append(char(inst));
-    f.append(data);
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr, data, sig, inst);
 }
 
 FieldSeries series(FieldType type, int offset = 0)

@@ -7,12 +7,12 @@
 // TARVEL_BENCH_PAIRS runs (default 5). Exits 0 whatever the figures are.
 
 #include "benchfigures.h"
+#include "capture/busframe.h"
 #include "capture/busstatistics.h"
 #include "capture/capturefilewriter.h"
 #include "capture/datagrambatch.h"
 #include "capture/rowpairing.h"
 #include "cli/statisticscommand.h"
-#include "core/frame97.h"
 #include "ui/devices/devicespanel.h"
 #include "ui/plot/plotpoints.h"
 #include "ui/plot/plotwidget.h"
@@ -36,11 +36,7 @@ constexpr qint64 T0 = 1'797'110'043'517;
 
 QByteArray frame(quint8 adr, quint8 value)
 {
-    QByteArray f =
-        QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") + char(value);
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr, QByteArray(1, char(value)));
 }
 
 // Five devices polled in turn, each answering after a few milliseconds,

@@ -1,5 +1,5 @@
+#include "capture/busframe.h"
 #include "capture/datagrambatch.h"
-#include "core/frame97.h"
 #include "ui/devices/devicespanel.h"
 #include "ui/devices/devicestablemodel.h"
 #include "ui/devices/latencyhistogram.h"
@@ -19,10 +19,7 @@ const qint64 T0 = 1'797'110'043'517;
 
 QByteArray frame(quint8 adr)
 {
-    QByteArray f = QByteArray::fromHex("2A610005") + char(adr) + QByteArray::fromHex("0223");
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr);
 }
 
 // Requests to each address answered after the latencies given, one after

@@ -1,4 +1,4 @@
-#include "core/frame97.h"
+#include "capture/busframe.h"
 #include "session/sessionlinks.h"
 #include "ui/devices/devicespanel.h"
 #include "ui/devices/devicestablemodel.h"
@@ -25,10 +25,7 @@ namespace {
 
 QByteArray frame(quint8 adr)
 {
-    QByteArray f = QByteArray::fromHex("2A610005") + char(adr) + QByteArray::fromHex("0223");
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr);
 }
 
 QTableView *devicesTable(QWidget &window)

@@ -1,5 +1,5 @@
+#include "capture/busframe.h"
 #include "capture/datagrambatch.h"
-#include "core/frame97.h"
 #include "ui/plot/plotpoints.h"
 #include "ui/plot/plotwidget.h"
 #include "ui/plot/plotwindow.h"
@@ -25,11 +25,7 @@ QByteArray reading(double value)
 
 QByteArray answer(quint8 adr, quint8 value)
 {
-    QByteArray f =
-        QByteArray::fromHex("2A610006") + char(adr) + QByteArray::fromHex("0223") + char(value);
-    f.append(char(FrameChecksum(f)));
-    f.append('\r');
-    return f;
+    return BusFrame(adr, QByteArray(1, char(value)));
 }
 
 // Whether the image holds a pixel of about the colour.
