@@ -588,6 +588,11 @@ void TfMainTarvelTerm::buildViewMenu()
         recountDevices();
     });
     mimViewPlot = toggle("mimViewPlot", QStringLiteral("Graf"), [this] {
+        // Shown the first time, it opens over the middle of this window.
+        if (!m_plotPlaced) {
+            m_plot->move(frameGeometry().center() - m_plot->rect().center());
+            m_plotPlaced = true;
+        }
         m_plot->setVisible(m_plot->isHidden());
         recountPlot();
     });
@@ -880,6 +885,7 @@ void TfMainTarvelTerm::restorePlot(const pugi::xml_node &element)
     m_plot->setFieldSeries(series);
     const QString file = config().absoluteFileName();
     if (element.attribute("width")) {
+        m_plotPlaced = true;
         m_plot->setGeometry(ReadIntAttribute(element, "left", 0, file),
                             ReadIntAttribute(element, "top", 0, file),
                             ReadIntAttribute(element, "width", m_plot->width(), file),

@@ -146,6 +146,7 @@ private:
     QDockWidget *dwDevices = nullptr;
     TDevicesPanel *m_devicesPanel = nullptr;
     TfPlot *m_plot = nullptr;
+    bool m_plotPlaced = false;
     TPresetBar *m_presets = nullptr;
     TWindowPlacement *m_placement = nullptr;
     bool m_shown = false;
