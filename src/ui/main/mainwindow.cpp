@@ -219,6 +219,8 @@ void TfMainTarvelTerm::connectParts()
         recountDevices();
         recountPlot();
     });
+    // A series added takes its values from the whole log.
+    connect(m_plot, &TfPlot::fieldSeriesChanged, this, &TfMainTarvelTerm::recountPlot);
     connect(m_devicesPanel, &TDevicesPanel::addressChosen, pFind, &TLogFindBar::filterByAddress);
     connect(m_devicesPanel, &TDevicesPanel::timeoutChanged, this, [this](qint64 timeoutMs) {
         m_devicesPanel->setTimeoutMs(timeoutMs);

@@ -287,6 +287,14 @@ private slots:
             };
             ReceiveDatagram(window.session(), "+021.5C\r");
             QCOMPARE(exportedLines(), 2);
+            // A series added takes its values from what the log holds.
+            ReceiveDatagram(window.session(), BusFrame(4, QByteArray::fromHex("0010")));
+            plot->setFieldSeries({});
+            emit plot->fieldSeriesChanged();
+            QCOMPARE(exportedLines(), 2);
+            plot->setFieldSeries({level});
+            emit plot->fieldSeriesChanged();
+            QCOMPARE(exportedLines(), 3);
             window.bClearClick();
             QCOMPARE(exportedLines(), 1);
             window.close();
