@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++ lld pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins
-    libpugixml-dev fonts-liberation fonts-dejavu
+    libpugixml-dev liblua5.4-dev fonts-liberation fonts-dejavu
 )
 
 scripts/install-packages.sh "${packages[@]}"

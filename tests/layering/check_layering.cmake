@@ -1,6 +1,6 @@
 # Checks the layers of the source tree by what its files include:
 # - only src/ui/main includes the main window's header;
-# - the display-free folders (core, capture, link, session, cli) include no
+# - the display-free folders (core, capture, link, session, script, cli) include no
 #   widget or GUI header of Qt and nothing under src/ui;
 # - only src/capture and src/session include the splitter's header: every
 #   other part takes datagrams from the session's announcements;
@@ -11,7 +11,7 @@
 
 cmake_policy(VERSION 3.25)
 string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
-set(display_free core capture link session cli)
+set(display_free core capture link session script cli)
 
 set(widget_headers "")
 foreach(dir IN LISTS WIDGET_HEADER_DIRS)
