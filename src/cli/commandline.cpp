@@ -216,6 +216,22 @@ QString readTcpSettings(const QString &text, Connection::ConnectionSettings &set
     return {};
 }
 
+// The link of --serial or --tcp and the line settings; the reason when they
+// are not one, after `what` ("--record needs ...").
+QString readLink(const QCommandLineParser &parser, const RecorderOptions &options,
+                 Connection::ConnectionSettings &link, const QString &what)
+{
+    if (parser.isSet(options.serial) == parser.isSet(options.tcp))
+        return what + u" needs either --serial or --tcp."_s;
+    if (parser.isSet(options.tcp)) {
+        for (const QCommandLineOption &option : options.serialOnly())
+            if (parser.isSet(option))
+                return u"--%1 goes with --serial only."_s.arg(option.names().constFirst());
+        return readTcpSettings(parser.value(options.tcp), link);
+    }
+    return readSerialSettings(parser, options, link);
+}
+
 // The recorder's command line, or the reason it is not one.
 CommandLine recorderCommandLine(const QCommandLineParser &parser, const RecorderOptions &options)
 {
@@ -224,8 +240,6 @@ CommandLine recorderCommandLine(const QCommandLineParser &parser, const Recorder
     RecorderSettings &settings = commandLine.recorder;
     settings.fileName = parser.value(options.record);
     settings.form = CaptureFormOf(settings.fileName);
-    if (parser.isSet(options.serial) == parser.isSet(options.tcp))
-        return failure(u"--record needs either --serial or --tcp."_s);
     if (parser.isSet(options.sizeLimit)) {
         bool ok = false;
         const qint64 megabytes = parser.value(options.sizeLimit).toLongLong(&ok);
@@ -234,15 +248,7 @@ CommandLine recorderCommandLine(const QCommandLineParser &parser, const Recorder
                 parser.value(options.sizeLimit)));
         settings.sizeLimit = megabytes * 1024 * 1024;
     }
-    QString error;
-    if (parser.isSet(options.tcp)) {
-        for (const QCommandLineOption &option : options.serialOnly())
-            if (parser.isSet(option))
-                return failure(u"--%1 goes with --serial only."_s.arg(option.names().constFirst()));
-        error = readTcpSettings(parser.value(options.tcp), settings.link);
-    } else {
-        error = readSerialSettings(parser, options, settings.link);
-    }
+    const QString error = readLink(parser, options, settings.link, u"--record"_s);
     return error.isEmpty() ? commandLine : failure(error);
 }
 
@@ -286,8 +292,15 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         u"With --stats: how long a request waits for its answer, in milliseconds (1000)."_s,
         u"ms"_s, u"1000"_s);
     const QCommandLineOption json(u"json"_s, u"With --stats: print JSON."_s);
-    parser.addOptions(
-        {help, version, directory, launcher, inject, screenshot, convert, stats, timeout, json});
+    const QCommandLineOption run(
+        u"run"_s,
+        u"Run the Lua script <script> on the link of --serial or --tcp without a window, "
+        u"recording to the file of --record when given; the script's arguments follow \"--\". "
+        u"Exit codes: the script's own, 1 a script error, 2 bad arguments, 5 the link did not "
+        u"open within 10 s, 130 or 143 stopped by SIGINT or SIGTERM."_s,
+        u"script"_s);
+    parser.addOptions({help, version, directory, launcher, inject, screenshot, convert, stats,
+                       timeout, json, run});
     const RecorderOptions recorderOptions;
     parser.addOptions(recorderOptions.all());
     parser.addPositionalArgument(
@@ -312,6 +325,19 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             return failure(u"--inject takes one hex text."_s);
         commandLine.action = CommandLine::Action::Inject;
         commandLine.injectArguments = QStringList{parser.value(inject)} + positional;
+        return commandLine;
+    }
+    if (parser.isSet(run)) {
+        commandLine.action = CommandLine::Action::Script;
+        commandLine.scriptFile = parser.value(run);
+        commandLine.scriptArguments = positional;
+        RecorderSettings &settings = commandLine.recorder;
+        settings.fileName = parser.value(recorderOptions.record);
+        settings.form = CaptureFormOf(settings.fileName);
+        const QString error = readLink(parser, recorderOptions, settings.link, u"--run"_s);
+        if (!error.isEmpty())
+            return failure(error);
+        commandLine.directory = parser.value(directory);
         return commandLine;
     }
     if (parser.isSet(stats)) {

@@ -21,6 +21,7 @@ struct CommandLine
         Record,
         Convert,
         Stats,
+        Script,
         Fail
     };
     Action action = Action::Run;
@@ -38,6 +39,10 @@ struct CommandLine
     QString screenshot;
     // Convert: the file to read and the file to write.
     QStringList convertFiles;
+    // Script: the script, its arguments; the link and the recording, when
+    // wanted, in `recorder`.
+    QString scriptFile;
+    QStringList scriptArguments;
     // Stats: the file, the answer timeout and the form.
     QString statsFile;
     qint64 statsTimeoutMs = 1000;

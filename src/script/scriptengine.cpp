@@ -82,8 +82,8 @@ public:
         if (lua_touserdata(L, -1) == &EndOfScript)
             return {m_exitCode, {}};
         const char *message = lua_tostring(L, -1);
-        return {ErrorExitCode,
-                message ? QString::fromUtf8(message) : QStringLiteral("error object is not a string")};
+        return {ErrorExitCode, message ? QString::fromUtf8(message)
+                                       : QStringLiteral("error object is not a string")};
     }
 
 private:
@@ -115,19 +115,24 @@ private:
             end(m_engine.m_stopCode.load());
     }
 
-    static void hook(lua_State *L, lua_Debug *)
-    {
-        of(L).endIfStopping();
-    }
+    static void hook(lua_State *L, lua_Debug *) { of(L).endIfStopping(); }
 
     void registerLibrary()
     {
-        static const luaL_Reg functions[] = {
-            {"send", &Lua::send},   {"sendline", &Lua::sendline}, {"sendbytes", &Lua::sendbytes},
-            {"frame", &Lua::frame}, {"bytes", &Lua::bytes},       {"expect", &Lua::expect},
-            {"on", &Lua::on},       {"run", &Lua::runFor},        {"stop", &Lua::stopRun},
-            {"sleep", &Lua::sleep}, {"now", &Lua::now},           {"log", &Lua::log},
-            {"exit", &Lua::exit},   {nullptr, nullptr}};
+        static const luaL_Reg functions[] = {{"send", &Lua::send},
+                                             {"sendline", &Lua::sendline},
+                                             {"sendbytes", &Lua::sendbytes},
+                                             {"frame", &Lua::frame},
+                                             {"bytes", &Lua::bytes},
+                                             {"expect", &Lua::expect},
+                                             {"on", &Lua::on},
+                                             {"run", &Lua::runFor},
+                                             {"stop", &Lua::stopRun},
+                                             {"sleep", &Lua::sleep},
+                                             {"now", &Lua::now},
+                                             {"log", &Lua::log},
+                                             {"exit", &Lua::exit},
+                                             {nullptr, nullptr}};
         luaL_newlib(L, functions);
         lua_setglobal(L, "tarvel");
         // A script's os.exit ends the script, never the program.
@@ -264,7 +269,8 @@ private:
     static int expect(lua_State *L)
     {
         luaL_checktype(L, 1, LUA_TTABLE);
-        const auto timeout = std::chrono::milliseconds(luaL_optinteger(L, 2, DefaultExpectTimeoutMs));
+        const auto timeout =
+            std::chrono::milliseconds(luaL_optinteger(L, 2, DefaultExpectTimeoutMs));
         Lua &lua = of(L);
         const Clock::time_point deadline = Clock::now() + timeout;
         for (;;) {
@@ -367,9 +373,9 @@ private:
         lua_setfield(L, -2, "kind");
         if (kind == DatagramKind::Frame) {
             const FrameFields fields = FieldsOf(datagram.bytes);
-            for (const auto &[value, name] : {std::pair{fields.adr, "adr"},
-                                              std::pair{fields.sig, "sig"},
-                                              std::pair{fields.inst, "inst"}}) {
+            for (const auto &[value, name] :
+                 {std::pair{fields.adr, "adr"}, std::pair{fields.sig, "sig"},
+                  std::pair{fields.inst, "inst"}}) {
                 if (value) {
                     lua_pushinteger(L, *value);
                     lua_setfield(L, -2, name);

@@ -69,12 +69,14 @@ private slots:
     // missed; the datagram table carries the frame's fields.
     void expectFindsAnAnswerThatCameFirst()
     {
-        const Run run = runScript(
-            "tarvel.sendbytes(tarvel.frame{adr=1, sig=2, inst=0x23, data='\\1\\2'})\n"
-            "local d = tarvel.expect({adr = 1}, 2000)\n"
-            "tarvel.log(d.kind, d.adr, d.sig, d.inst, #d.data, d.valid, d.dir)\n"
-            "tarvel.exit(d and 10 or 20)\n",
-            [](const QByteArray &sent) { return QList<QByteArray>{"noise\r", sent}; });
+        const Run run =
+            runScript("tarvel.sendbytes(tarvel.frame{adr=1, sig=2, inst=0x23, data='\\1\\2'})\n"
+                      "local d = tarvel.expect({adr = 1}, 2000)\n"
+                      "tarvel.log(d.kind, d.adr, d.sig, d.inst, #d.data, d.valid, d.dir)\n"
+                      "tarvel.exit(d and 10 or 20)\n",
+                      [](const QByteArray &sent) {
+                          return QList<QByteArray>{"noise\r", sent};
+                      });
         QCOMPARE(run.error, QString());
         QCOMPARE(run.exitCode, 10);
         QCOMPARE(run.output, QStringList{u"frame\t1\t2\t35\t2\ttrue\trx"_s});
@@ -120,12 +122,13 @@ private slots:
     {
         QFETCH(QByteArray, match);
         QFETCH(bool, found);
-        const Run run = runScript("tarvel.send('AT{0Dh}')\n"
-                                  "local d = tarvel.expect(" +
-                                      match +
-                                      ", 300)\n"
-                                      "tarvel.exit(d and 1 or 0)\n",
-                                  [](const QByteArray &) { return QList<QByteArray>{"+023.5C\r"}; });
+        const Run run =
+            runScript("tarvel.send('AT{0Dh}')\n"
+                      "local d = tarvel.expect(" +
+                          match +
+                          ", 300)\n"
+                          "tarvel.exit(d and 1 or 0)\n",
+                      [](const QByteArray &) { return QList<QByteArray>{"+023.5C\r"}; });
         QCOMPARE(run.error, QString());
         QCOMPARE(run.exitCode, found ? 1 : 0);
     }
@@ -160,14 +163,15 @@ private slots:
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("error");
-        QTest::newRow("error with its line") << QByteArray("local x = 1\nerror('boom')\n") << 1
-                                             << u"script.lua:2: boom"_s;
+        QTest::newRow("error with its line")
+            << QByteArray("local x = 1\nerror('boom')\n") << 1 << u"script.lua:2: boom"_s;
         QTest::newRow("a library call's error")
             << QByteArray("\n\ntarvel.frame{sig=1}\n") << 1
             << u"script.lua:3: tarvel.frame: 'adr' is missing"_s;
         QTest::newRow("os.exit") << QByteArray("os.exit(7)\n") << 7 << QString();
-        QTest::newRow("exit out of range") << QByteArray("tarvel.exit(300)\n") << 1
-                                           << u"script.lua:1: tarvel.exit: the code must be 0 to 255"_s;
+        QTest::newRow("exit out of range")
+            << QByteArray("tarvel.exit(300)\n") << 1
+            << u"script.lua:1: tarvel.exit: the code must be 0 to 255"_s;
         QTest::newRow("syntax") << QByteArray("if then\n") << 1 << u"script.lua:1:"_s;
     }
     void errorsAndExits()

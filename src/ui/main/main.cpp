@@ -1,6 +1,7 @@
 #include "cli/captureconversion.h"
 #include "cli/commandline.h"
 #include "cli/recorderrun.h"
+#include "cli/scriptrun.h"
 #include "cli/statisticscommand.h"
 #include "core/apperror.h"
 #include "core/appversion.h"
@@ -91,6 +92,12 @@ int main(int argc, char *argv[])
         return RunStatisticsCommand(commandLine.statsFile, commandLine.statsTimeoutMs,
                                     commandLine.statsJson, stdout, stderr);
     }
+    case CommandLine::Action::Script:
+        if (const QString error = EnterWorkingFolder(commandLine); !error.isEmpty()) {
+            PrintLine(stderr, QStringLiteral("tarvel-terminal: ") + error);
+            return ExitBadArguments;
+        }
+        return RunScriptCommand(argc, argv, commandLine);
     case CommandLine::Action::Record:
         // Handed over before the working folder is entered, so that the
         // recorder's program reads a relative -C as it was meant.
