@@ -43,8 +43,7 @@ public:
     // The exit code, or -1 when it did not end in time or crashed.
     int waitExit(int timeoutMs = 20000)
     {
-        if (!m_process.waitForFinished(timeoutMs) ||
-            m_process.exitStatus() != QProcess::NormalExit)
+        if (!m_process.waitForFinished(timeoutMs) || m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }
@@ -83,8 +82,8 @@ private slots:
 
         QTemporaryDir dir;
         const QString recording = dir.filePath(u"poll.xml"_s);
-        ScriptProcess poll({example("poll.lua"), u"--serial"_s, u"COM5"_s, u"--record"_s,
-                            recording, u"--"_s, u"2"_s});
+        ScriptProcess poll({example("poll.lua"), u"--serial"_s, u"COM5"_s, u"--record"_s, recording,
+                            u"--"_s, u"2"_s});
         QCOMPARE(poll.waitExit(), 0);
         const QList<QByteArray> lines = poll.out().trimmed().split('\n');
         QCOMPARE(lines.size(), 10);
