@@ -55,14 +55,13 @@ int RunScriptCommand(int argc, char *argv[], const CommandLine &commandLine)
                          QCoreApplication::exit(exitCode);
                      });
     const TStopSignals stopSignals;
-    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app,
-                     [&engine](int signalNumber) {
-                         const int code = SignalExitBase + signalNumber;
-                         if (engine.isRunning())
-                             engine.stop(code);
-                         else
-                             QCoreApplication::exit(code);
-                     });
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &app, [&engine](int signalNumber) {
+        const int code = SignalExitBase + signalNumber;
+        if (engine.isRunning())
+            engine.stop(code);
+        else
+            QCoreApplication::exit(code);
+    });
 
     // The script starts once its link is open.
     bool started = false;
