@@ -107,8 +107,7 @@ ExtcapRequest ParseExtcapArguments(const QStringList &arguments)
             return i + 1 < arguments.size() ? arguments.at(++i) : QString();
         };
         const auto ask = [&](ExtcapRequest::Query query) {
-            if (!asked || request.query == ExtcapRequest::Query::Capture)
-                request.query = query;
+            request.query = query;
             asked = true;
         };
         if (argument == u"--extcap-interfaces")

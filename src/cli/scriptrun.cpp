@@ -5,6 +5,7 @@
 #include "core/apperror.h"
 #include "link/connectionnode.h"
 #include "script/scriptengine.h"
+#include "session/headlessrecorder.h"
 #include "session/stopsignals.h"
 #include "session/terminalsession.h"
 
@@ -37,7 +38,7 @@ int RunScriptCommand(int argc, char *argv[], const CommandLine &commandLine)
             recorder.Start(settings.fileName, 0, settings.form);
         } catch (const AppError &error) {
             say(stderr, QStringLiteral("tarvel-terminal: ") + error.message());
-            return 3;
+            return THeadlessRecorder::CannotCreateFile;
         }
         QObject::connect(&session, &TTerminalSession::datagramsArrived, &recorder,
                          qOverload<const DatagramBatch &>(&TCaptureRecorder::Append));

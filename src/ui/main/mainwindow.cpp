@@ -163,20 +163,22 @@ void TfMainTarvelTerm::createDevicesPanel()
 void TfMainTarvelTerm::recountDevices()
 {
     m_devicesPanel->clear();
-    if (!dwDevices->isHidden()) {
-        for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
-            m_devicesPanel->append(vstTerminal->row(i));
-    }
+    if (!dwDevices->isHidden())
+        forEachLogRow([this](const Datagram &row) { m_devicesPanel->append(row); });
     m_devicesPanel->refresh();
 }
 
 void TfMainTarvelTerm::recountPlot()
 {
     m_plot->clear();
-    if (!m_plot->isHidden()) {
-        for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
-            m_plot->append(vstTerminal->row(i));
-    }
+    if (!m_plot->isHidden())
+        forEachLogRow([this](const Datagram &row) { m_plot->append(row); });
+}
+
+void TfMainTarvelTerm::forEachLogRow(const std::function<void(const Datagram &)> &take) const
+{
+    for (quint64 i = 0; i < vstTerminal->rowCount(); ++i)
+        take(vstTerminal->row(i));
 }
 
 void TfMainTarvelTerm::placePacketEditor()

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -14,6 +16,7 @@ class QMenuBar;
 class QPushButton;
 class QSplitter;
 class TCapture;
+struct Datagram;
 class TCaptureCommands;
 class TfrPaket;
 class TLinkCommands;
@@ -119,6 +122,7 @@ private:
     // Counts the log's datagrams again, from the first.
     void recountDevices();
     void recountPlot();
+    void forEachLogRow(const std::function<void(const Datagram &)> &take) const;
     void restoreDevicesPanel(const pugi::xml_node &element);
     void restorePlot(const pugi::xml_node &element);
     void savePlot(pugi::xml_node element) const;
